@@ -1,0 +1,47 @@
+#include "app/GameHost.h"
+#include "battle/Arrow.h"
+#include "battle/BurstFade.h"
+#include "battle/ComboText.h"
+#include "battle/HitManager.h"
+#include "frame/GameInit.h"
+#include "frame/Init.h"
+#include "frame/RunDemoV2.h"
+#include "frame/SoundManager.h"
+#include "frame/TagName.h"
+#include "frame/TransitionUI.h"
+#include "platform/anim/Animator.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/render/RegisterRenderComponents.h"
+#include "results/InFinish.h"
+#include "runner/RunPlayer.h"
+
+namespace Game {
+
+void RegisterGameComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto& r = Engine::ComponentRegistry::Instance();
+    Engine::RegisterRenderComponents(r);
+    r.Register<Engine::Animator>();
+
+    r.Register<GameInit>();
+    r.Register<Init>();
+    r.Register<RunDemoV2>();
+    r.Register<TagName>();
+    r.Register<TransitionUI>();
+    r.Register<SoundManager>().Method("PlaySoundEffect", &SoundManager::PlaySoundEffect);
+    r.Register<HitManager>()
+        .Method("ButtonInput", &HitManager::ButtonInput)
+        .Method("But_UP", &HitManager::But_UP)
+        .Method("But_Left", &HitManager::But_Left)
+        .Method("But_Down", &HitManager::But_Down)
+        .Method("But_Right", &HitManager::But_Right);
+    r.Register<Arrow>();
+    r.Register<ComboText>();
+    r.Register<BurstFade>();
+    r.Register<RunPlayer>();
+    r.Register<InFinish>();
+}
+
+}  // namespace Game

@@ -1,0 +1,62 @@
+#pragma once
+// GameHost: one run of the game on an engine World: registers the components, boots the boot scene,
+// applies scripted input by frame, steps frames and writes the report. The window, the headless
+// driver and the tests all run the game through it.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/GameOptions.h"
+#include "app/InputScript.h"
+#include "platform/core/World.h"
+
+namespace Engine {
+class RenderDevice;
+class UiEventSystem;
+}  // namespace Engine
+
+namespace Game {
+
+// Registers every engine and game component with the scene registry (once per process).
+void RegisterGameComponents();
+// Puts the process-wide game state back to how a fresh process starts.
+void ResetProcessState();
+
+class GameHost {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+    explicit GameHost(GameOptions options);
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    Engine::World& world() { return *world_; }
+    const GameOptions& options() const { return options_; }
+    // The frame about to run (frames are numbered from 0).
+    std::int64_t frame() const { return world_->FrameIndex(); }
+
+    // Loads the boot scene; throws Engine::SceneFault on a broken scene file.
+    void Boot();
+    void SetScript(std::vector<ScriptEvent> events) { script_ = std::move(events); }
+    void SetRenderer(Engine::RenderDevice* device);
+    // Applies this frame's scripted events and requested screenshots, then runs the frame.
+    void Step(double realDelta = kFrameSeconds);
+    bool Finished() const { return options_.frames && frame() >= *options_.frames; }
+
+    nlohmann::json Report() const;
+    void WriteReport(const std::string& path) const;
+
+private:
+    void ApplyScript();
+
+    GameOptions options_;
+    std::unique_ptr<Engine::World> world_;
+    std::unique_ptr<Engine::UiEventSystem> ui_;
+    Engine::RenderDevice* renderer_ = nullptr;
+    std::vector<ScriptEvent> script_;
+    std::size_t nextEvent_ = 0;
+};
+
+}  // namespace Game

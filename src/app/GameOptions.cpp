@@ -1,0 +1,79 @@
+#include "app/GameOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <iostream>
+
+namespace Game {
+
+namespace {
+std::optional<Status> PhaseFromName(const std::string& name) {
+    const auto& names = Engine::EnumNames<Status>::names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (name == names[i]) return static_cast<Status>(i);
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
+    CLI::App app{"Arrow Runner: a fly-runner stage that ends in an arrow-command battle."};
+    app.name("arrow-runner");
+    std::string phase, platform;
+    std::vector<std::string> shots;
+    std::optional<double> seconds;
+    std::optional<std::int64_t> frames;
+    app.add_flag("--headless", out.headless, "Run without a window: a virtual clock of 1/60 s frames");
+    app.add_option("--seed", out.seed, "Seed of the game's random source (default: fixed in headless runs, "
+                                       "from the clock in the window)");
+    app.add_option("--phase", phase, "Start the stage in this phase: Tutorial, Run, HitBoss (development)");
+    app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", seconds, "Stop after this many seconds of frames (60 per second)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--input", out.inputFile, "JSON list of input events to apply by frame");
+    app.add_option("--report", out.reportFile, "Write a JSON report of the state after the last frame");
+    app.add_option("--screenshot", shots, "FRAME:FILE, save that frame as PNG (repeatable)");
+    app.add_option("--assets", out.assetsDir, "Play another copy of the assets folder");
+    app.add_option("--platform", platform, "Act as this platform: desktop or phone")
+        ->check(CLI::IsMember({"desktop", "phone"}));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "arrow-runner: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    out.seedGiven = app.count("--seed") > 0;
+    if (!phase.empty()) {
+        out.phase = PhaseFromName(phase);
+        if (!out.phase) {
+            std::cerr << "arrow-runner: unknown phase '" << phase << "' (Tutorial, Run, LastRun, HitBoss, wait)\n";
+            return 2;
+        }
+    }
+    if (frames && seconds) {
+        std::cerr << "arrow-runner: give --frames or --seconds, not both\n";
+        return 2;
+    }
+    if (frames) out.frames = *frames;
+    if (seconds) out.frames = static_cast<std::int64_t>(std::llround(*seconds * 60.0));
+    if (platform == "phone") out.platform = Engine::PlatformKind::Phone;
+    for (const auto& s : shots) {
+        const auto colon = s.find(':');
+        std::int64_t frame = -1;
+        try {
+            if (colon != std::string::npos && colon > 0) frame = std::stoll(s.substr(0, colon));
+        } catch (const std::exception&) {
+            frame = -1;
+        }
+        if (frame < 0 || colon + 1 >= s.size()) {
+            std::cerr << "arrow-runner: --screenshot wants FRAME:FILE, got '" << s << "'\n";
+            return 2;
+        }
+        out.screenshots.push_back({frame, s.substr(colon + 1)});
+    }
+    return std::nullopt;
+}
+
+}  // namespace Game

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/Status.h"
+#include "platform/input/Input.h"
+
+namespace Game {
+
+struct ScreenshotRequest {
+    std::int64_t frame;
+    std::string file;
+};
+
+// What the command line (or a test) asks of one run of the game.
+struct GameOptions {
+    bool headless = false;
+    std::string assetsDir;
+    std::uint64_t seed = 0;
+    bool seedGiven = false;
+    std::optional<Status> phase;
+    std::optional<std::int64_t> frames;  // run this many frames, then stop
+    std::string inputFile;
+    std::string reportFile;
+    std::vector<ScreenshotRequest> screenshots;
+    Engine::PlatformKind platform = Engine::PlatformKind::Desktop;
+};
+
+// Parses argv. On --help prints the usage and returns exit code 0; on a bad flag prints one clear
+// line and returns 2; otherwise returns nullopt and fills `out`.
+std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out);
+
+}  // namespace Game

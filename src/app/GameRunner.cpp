@@ -1,0 +1,74 @@
+#include "app/GameRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/GameHost.h"
+#include "platform/backend/sdl/SdlRenderDevice.h"
+#include "platform/backend/sdl/SdlWindow.h"
+
+namespace Game {
+
+namespace {
+constexpr std::int64_t kDefaultHeadlessFrames = 600;
+
+int Fatal(const std::exception& e) {
+    std::fprintf(stderr, "arrow-runner: %s\n", e.what());
+    return 1;
+}
+
+void Finish(GameHost& host) {
+    if (!host.options().reportFile.empty()) host.WriteReport(host.options().reportFile);
+}
+}  // namespace
+
+int RunHeadless(GameOptions options, std::vector<ScriptEvent> script) {
+    if (!options.frames) options.frames = kDefaultHeadlessFrames;
+    try {
+        GameHost host(options);
+        host.SetScript(std::move(script));
+        std::unique_ptr<Engine::SdlRenderDevice> offscreen;
+        if (!options.screenshots.empty()) {
+            offscreen = Engine::SdlRenderDevice::CreateOffscreen();
+            host.SetRenderer(offscreen.get());
+        }
+        host.Boot();
+        while (!host.Finished()) host.Step();
+        Finish(host);
+        host.SetRenderer(nullptr);
+    } catch (const std::exception& e) {
+        return Fatal(e);
+    }
+    return 0;
+}
+
+int RunWindowed(GameOptions options, std::vector<ScriptEvent> script) {
+    std::string why;
+    if (!Engine::SdlWindow::DisplayAvailable(why)) {
+        std::fprintf(stderr, "arrow-runner: no display available (%s); run with --headless to play without a window\n",
+                     why.c_str());
+        return 1;
+    }
+    if (!options.seedGiven)
+        options.seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+        GameHost host(options);
+        host.SetScript(std::move(script));
+        Engine::SdlWindow window("Arrow Runner", 1280, 720);
+        auto device = Engine::SdlRenderDevice::CreateForWindow(window);
+        host.SetRenderer(device.get());
+        host.Boot();
+        window.Run(host.world(), [&](double realDelta) {
+            host.Step(realDelta);
+            return !host.Finished();
+        });
+        Finish(host);
+        host.SetRenderer(nullptr);
+    } catch (const std::exception& e) {
+        return Fatal(e);
+    }
+    return 0;
+}
+
+}  // namespace Game

@@ -1,0 +1,81 @@
+#include "app/InputScript.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace Game {
+
+using nlohmann::json;
+
+namespace {
+Engine::Vector2 Point(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        throw std::runtime_error(where + ": expected a screen point [x, y]");
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+}  // namespace
+
+std::vector<ScriptEvent> ParseInputScript(const std::string& text, const std::string& source) {
+    const json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) throw std::runtime_error(source + ": not valid JSON");
+    if (!doc.is_array()) throw std::runtime_error(source + ": expected a JSON list of input events");
+    std::vector<ScriptEvent> out;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        const json& e = doc[i];
+        const std::string where = source + ": event " + std::to_string(i);
+        if (!e.is_object()) throw std::runtime_error(where + ": expected an object");
+        if (!e.contains("frame") || !e["frame"].is_number_integer() || e["frame"].get<std::int64_t>() < 0)
+            throw std::runtime_error(where + ": \"frame\" must be a whole number from 0");
+        ScriptEvent ev;
+        ev.frame = e["frame"].get<std::int64_t>();
+        auto needBool = [&](const char* k) {
+            if (!e.contains(k) || !e[k].is_boolean()) throw std::runtime_error(where + ": \"" + k + "\" must be true or false");
+            return e[k].get<bool>();
+        };
+        if (e.contains("key")) {
+            ev.kind = ScriptEvent::Kind::Key;
+            if (!e["key"].is_string()) throw std::runtime_error(where + ": \"key\" must be a key name");
+            ev.key = Engine::KeyFromName(e["key"].get<std::string>());
+            if (ev.key == Engine::KeyCode::None)
+                throw std::runtime_error(where + ": unknown key '" + e["key"].get<std::string>() + "'");
+            ev.down = needBool("down");
+        } else if (e.contains("mouse")) {
+            ev.kind = ScriptEvent::Kind::Mouse;
+            ev.at = Point(e["mouse"], where);
+            ev.down = needBool("down");
+        } else if (e.contains("touch")) {
+            ev.kind = ScriptEvent::Kind::Touch;
+            if (!e["touch"].is_number_integer()) throw std::runtime_error(where + ": \"touch\" must be a finger id");
+            ev.touch = e["touch"].get<int>();
+            if (!e.contains("at")) throw std::runtime_error(where + ": a touch needs \"at\"");
+            ev.at = Point(e["at"], where);
+            const std::string phase = e.value("phase", std::string());
+            if (phase == "began") ev.phase = Engine::TouchPhase::Began;
+            else if (phase == "moved") ev.phase = Engine::TouchPhase::Moved;
+            else if (phase == "stationary") ev.phase = Engine::TouchPhase::Stationary;
+            else if (phase == "ended") ev.phase = Engine::TouchPhase::Ended;
+            else if (phase == "cancelled" || phase == "canceled") ev.phase = Engine::TouchPhase::Canceled;
+            else throw std::runtime_error(where + ": \"phase\" must be began, moved, stationary, ended or cancelled");
+        } else if (e.contains("click")) {
+            ev.kind = ScriptEvent::Kind::Click;
+            if (!e["click"].is_string()) throw std::runtime_error(where + ": \"click\" must be a button name");
+            ev.button = e["click"].get<std::string>();
+        } else {
+            throw std::runtime_error(where + ": expected one of \"key\", \"mouse\", \"touch\", \"click\"");
+        }
+        out.push_back(ev);
+    }
+    return out;
+}
+
+std::vector<ScriptEvent> LoadInputScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path + ": cannot read the input file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseInputScript(ss.str(), path);
+}
+
+}  // namespace Game

@@ -1,0 +1,39 @@
+#include "battle/Arrow.h"
+
+#include "platform/core/GameObject.h"
+
+namespace Game {
+
+void Arrow::Reflect(Engine::FieldVisitor& v) {
+    v.Field("arrowImage", arrowImage);
+    v.Field("timeBar", timeBar);
+}
+
+void Arrow::Awake() { tint_ = arrowImage->color(); }
+
+void Arrow::SetAngel(float angel) {
+    arrowImage->transform().SetLocalEulerZ(angel);
+    RefreshGlyph();
+}
+
+void Arrow::SetArrowColor(Engine::Color color) { tint_ = color; }
+
+Engine::Text* Arrow::CountLabel() const { return gameObject().GetComponentInChildren<Engine::Text>(true); }
+
+Engine::Image& Arrow::OwnImage() const {
+    auto* image = GetComponent<Engine::Image>();
+    if (!image) throw Engine::SceneFault("Arrow '" + gameObject().name() + "' has no image of its own");
+    return *image;
+}
+
+// The glyph fades with the widget's own image, so a widget entering at the back reads as half
+// transparent as a whole; the trick tint keeps its colour.
+void Arrow::LateUpdate() { RefreshGlyph(); }
+
+void Arrow::RefreshGlyph() {
+    Engine::Color c = tint_;
+    c.a *= OwnImage().color().a;
+    arrowImage->SetColor(c);
+}
+
+}  // namespace Game

@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/data/FieldVisitor.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+
+namespace Game {
+
+// One command widget of the row: a plate (the widget's own image), the arrow glyph, the trick's
+// countdown bar and a repetition count label.
+class Arrow : public Engine::Component {
+    AR_COMPONENT(Arrow)
+public:
+    void Reflect(Engine::FieldVisitor& v) override;
+
+    // Turns the glyph to (0, 0, angel) degrees.
+    void SetAngel(float angel);
+    void SetArrowColor(Engine::Color color);
+    // The count label: the first text label below the widget, hidden ones included.
+    Engine::Text* CountLabel() const;
+    Engine::Image& OwnImage() const;
+    void RefreshGlyph();
+
+protected:
+    void Awake() override;
+    void LateUpdate() override;
+
+private:
+    Engine::Ref<Engine::Image> arrowImage;
+    Engine::Ref<Engine::Image> timeBar;
+    Engine::Color tint_ = Engine::Color::White();
+};
+
+}  // namespace Game

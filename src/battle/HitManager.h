@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "battle/Arrow.h"
+#include "battle/ArrowsData.h"
+#include "battle/ComboText.h"
+#include "platform/core/Component.h"
+#include "platform/data/FieldVisitor.h"
+#include "platform/data/Prefab.h"
+#include "platform/task/Task.h"
+#include "platform/tween/AnimationCurve.h"
+#include "platform/tween/Tween.h"
+
+namespace Game {
+
+// The battle controller: the command row, the judgement of each entered direction, the combo and
+// score counters, and the direction input.
+class HitManager : public Engine::Component {
+    AR_COMPONENT(HitManager)
+public:
+    static inline Engine::Ref<HitManager> hitManager{"HitManager.hitManager"};
+    static inline std::int32_t Combo = 0;
+    static inline std::int32_t MostHightCombo = 0;
+    static inline std::int32_t EnemyDefeats = 0;
+    static inline std::int32_t TotlaScore = 0;
+    static inline float EnemyAtk_Time = 0;
+
+    Engine::Ref<ComboText> ComboText;
+    std::int32_t HitCount = 1;
+    float shake = 0;
+    Engine::Prefab<Engine::GameObject> HitEffect;
+    Engine::Prefab<Game::Arrow> Arrow;
+    Engine::Ref<Engine::Transform> ArrowParent;
+    std::vector<ArrowsData> arrowsDatas;
+    Engine::Prefab<Engine::GameObject> UI_effect;
+    Engine::Prefab<Engine::GameObject> JumpDmg;
+    Engine::Prefab<Engine::GameObject> Bull;
+
+    void Reflect(Engine::FieldVisitor& v) override;
+
+    // The four direction commands: append the symbol and judge it.
+    void But_UP();
+    void But_Left();
+    void But_Down();
+    void But_Right();
+    // Entry for the on-screen buttons: "up", "left", "down" or "right".
+    void ButtonInput(const std::string& str);
+
+    void TextUpdate();
+    void HighCombo(int i);
+    void MoveArrow();
+    void AddNewArrow();
+    void InitArrows();
+
+    // The enemy's answers to a wrong entry and the character's attack.
+    bool MissibleAniSetVer2(bool bossAtkFail);
+    Engine::Task<> WrongArrowHit();
+    void AtkEnemy();
+    void EnemyAtk();
+
+    std::int32_t HitCountSinceAttack() const { return m_Hitcount; }
+    // Symbol and widget rotation for a draw r in 0..3.
+    static const char* SymbolFor(int r);
+    static float AngleFor(int r);
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    void Command(const char* symbol);
+    void PCInput();
+    void MoustInput();
+    void MobileInput();
+    void Classify(Engine::Vector2 d);
+    void HitBurst(const ArrowsData& slot);
+    void SetCountLabel(const ArrowsData& slot);
+
+    float misOffsety = 0;
+    Engine::AnimationCurve slash;
+    std::string SaveText;
+    Engine::Vector2 StarPos;
+    Engine::Vector2 EndPos;
+    std::int32_t m_Hitcount = 0;
+    Engine::Tween playshake;
+};
+
+}  // namespace Game

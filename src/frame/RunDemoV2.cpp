@@ -1,0 +1,78 @@
+#include "frame/RunDemoV2.h"
+
+#include <algorithm>
+
+#include "frame/TagName.h"
+#include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+#include "results/InFinish.h"
+#include "runner/RunPlayer.h"
+
+namespace Game {
+
+namespace {
+Engine::Transform& MainCamera() {
+    Engine::Camera* cam = Engine::Camera::Main();
+    if (!cam) throw Engine::SceneFault("the stage has no active camera");
+    return cam->transform();
+}
+}  // namespace
+
+void RunDemoV2::Reflect(Engine::FieldVisitor& v) {
+    v.Field("MoveSpeed", MoveSpeed);
+    v.Field("Player", Player);
+    v.Field("CameraMoveSpeed", CameraMoveSpeed);
+    v.Field("UI_InRunnig", UI_InRunnig);
+    v.Field("UI_HitBoss", UI_HitBoss);
+    v.Field("UI_Finish", UI_Finish);
+}
+
+void RunDemoV2::Start() {
+    runDemo = this;
+    NowSpeed = MoveSpeed;
+    Engine::Transform& cam = MainCamera();
+    CamaraPos = Player->transform().position() - cam.position();
+    Y_lock = cam.position().y;
+    LevelSetting();
+    // A stage that starts in the battle (development runs) shows the battle HUD from the first frame.
+    if (status == Status::HitBoss) UI_Swich_HitBoss();
+}
+
+void RunDemoV2::LevelSetting() {
+    Engine::GameObject* sceneObject = Engine::GameObject::Find("SceneObject");
+    MaxItem = 0;
+    GetItem = 0;
+    if (!sceneObject) return;
+    for (TagName* label : sceneObject->GetComponentsInChildren<TagName>(false))
+        if (label->m_TagName == "Item1") MaxItem += 1;
+}
+
+void RunDemoV2::FixedUpdate() {
+    Engine::Transform& player = Player->transform();
+    if (!RunPlayer::PlayerDead && status == Status::Run) {
+        Engine::Vector3 p = player.position();
+        p.x += NowSpeed * Engine::Time::deltaTime();
+        player.SetPosition(p);
+    }
+
+    Engine::Transform& cam = MainCamera();
+    const Engine::Vector3 c = cam.position();
+    const Engine::Vector3 target{player.position().x - CamaraPos.x, Y_lock, player.position().z - CamaraPos.z};
+    const float t = std::clamp(CameraMoveSpeed, 0.0f, 1.0f);
+    cam.SetPosition(c + (target - c) * t);
+}
+
+void RunDemoV2::UI_Swich_HitBoss() {
+    UI_InRunnig->SetActive(false);
+    UI_HitBoss->SetActive(true);
+    UI_Finish->gameObject().SetActive(false);
+}
+
+void RunDemoV2::UISwichUI_Finish(const FinishData& finishData) {
+    UI_InRunnig->SetActive(false);
+    UI_HitBoss->SetActive(false);
+    UI_Finish->gameObject().SetActive(true);
+    UI_Finish->Activity(finishData);
+}
+
+}  // namespace Game

@@ -1,0 +1,72 @@
+#pragma once
+// Component: the unit of behaviour. The lifecycle calls run in the order Awake, OnEnable, Start, then
+// per frame FixedUpdate (per physics step), Update, LateUpdate; OnDisable and OnDestroy at the end.
+#include <string>
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+
+namespace Engine {
+
+class FieldVisitor;
+class GameObject;
+class Transform;
+class Collider2D;
+struct Collision2D;
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    // Enabled and on an object that is active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
+    // Name used by scene files and the component registry.
+    virtual const char* TypeName() const = 0;
+    // Declares the fields that scene files set, by name.
+    virtual void Reflect(FieldVisitor&) {}
+
+    template <class T>
+    T* GetComponent() const;
+
+protected:
+    friend class GameObject;
+    friend class World;
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+public:
+    // Physics messages, dispatched after each physics step.
+    virtual void OnTriggerEnter2D(Collider2D*) {}
+    virtual void OnTriggerExit2D(Collider2D*) {}
+    virtual void OnCollisionEnter2D(const Collision2D&) {}
+    virtual void OnCollisionExit2D(const Collision2D&) {}
+
+    // Engine bookkeeping (used by GameObject and World).
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable delivered without a matching OnDisable
+    bool wantsUpdate_ = true;
+
+private:
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+};
+
+// Every concrete component names itself with this macro: AR_COMPONENT(HitManager)
+#define AR_COMPONENT(Type) \
+public:                    \
+    static constexpr const char* kTypeName = #Type; \
+    const char* TypeName() const override { return kTypeName; }
+
+}  // namespace Engine

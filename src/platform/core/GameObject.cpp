@@ -1,0 +1,157 @@
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/core/Scene.h"
+#include "platform/core/World.h"
+
+namespace Engine {
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->owner_ = this;
+    t->awoken_ = true;
+    components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (!t->gameObject().activeSelf_) return false;
+    return true;
+}
+
+bool GameObject::IsConstructing() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (t->gameObject().constructing_) return true;
+    return false;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == activeSelf_) return;
+    const bool was = activeInHierarchy();
+    activeSelf_ = active;
+    if (IsConstructing()) return;
+    const bool now = activeInHierarchy();
+    if (!was && now) DeliverActivation();
+    else if (was && !now) DeliverDeactivation();
+}
+
+void GameObject::SetScene(Scene* s) {
+    scene_ = s;
+    for (Transform* c : transform_->Children()) c->gameObject().SetScene(s);
+}
+
+void GameObject::EndConstruction() {
+    constructing_ = false;
+    if (!IsConstructing() && activeInHierarchy()) DeliverActivation();
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(c));
+    if (!IsConstructing() && activeInHierarchy()) {
+        raw->awoken_ = true;
+        raw->Awake();
+        if (raw->Enabled() && !raw->enableCalled_ && activeInHierarchy()) {
+            raw->enableCalled_ = true;
+            raw->OnEnable();
+        }
+    }
+    return raw;
+}
+
+void GameObject::DeliverActivation() {
+    if (!activeInHierarchy()) return;
+    const auto life = LifeRecord();
+    // Awake may add components: walk by index, and stop if the object is destroyed or deactivated.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        const auto cl = c->LifeRecord();
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (!life->object || !activeInHierarchy()) return;
+        if (cl->object && c->Enabled() && !c->enableCalled_) {
+            c->enableCalled_ = true;
+            c->OnEnable();
+        }
+        if (!life->object || !activeInHierarchy()) return;
+    }
+    const auto children = transform_->Children();
+    for (Transform* child : children) {
+        const auto cl = child->LifeRecord();
+        if (cl->object) child->gameObject().DeliverActivation();
+    }
+}
+
+void GameObject::DeliverDeactivation() {
+    for (auto& c : components_) {
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            c->OnDisable();
+        }
+    }
+    const auto children = transform_->Children();
+    for (Transform* child : children) child->gameObject().DeliverDeactivation();
+}
+
+void GameObject::DeliverDestroy() {
+    DeliverDeactivation();
+    for (auto& c : components_) {
+        c->LifeRecord()->destroyRequested = true;
+        if (c->awoken_) {
+            c->awoken_ = false;
+            c->OnDestroy();
+        }
+    }
+    LifeRecord()->destroyRequested = true;
+    const auto children = transform_->Children();
+    for (Transform* child : children) child->gameObject().DeliverDestroy();
+}
+
+void GameObject::RemoveComponent(Component* c) {
+    if (c == transform_) return;
+    auto it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
+    if (it == components_.end()) return;
+    if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) {
+        c->awoken_ = false;
+        c->OnDestroy();
+    }
+    // OnDestroy may have changed the list.
+    it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
+    if (it != components_.end()) components_.erase(it);
+}
+
+GameObject* GameObject::Find(const std::string& name) {
+    std::function<GameObject*(GameObject&)> search = [&](GameObject& go) -> GameObject* {
+        if (!go.activeSelf()) return nullptr;
+        if (go.name() == name) return &go;
+        for (Transform* c : go.transform().Children())
+            if (GameObject* hit = search(c->gameObject())) return hit;
+        return nullptr;
+    };
+    for (const auto& scene : World::Current().Scenes()) {
+        if (!scene->isLoaded()) continue;
+        for (GameObject* root : scene->Roots())
+            if (GameObject* hit = search(*root)) return hit;
+    }
+    return nullptr;
+}
+
+std::string GameObject::Path() const {
+    std::string p = name_;
+    for (const Transform* t = transform_->parent(); t; t = t->parent()) p = t->gameObject().name() + "/" + p;
+    return p;
+}
+
+}  // namespace Engine

@@ -1,0 +1,115 @@
+#pragma once
+// GameObject: a named node of the scene tree with an engine tag, an active flag, a Transform and
+// components. Objects are owned by their Scene; the Transform tree gives the hierarchy.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Transform.h"
+
+namespace Engine {
+
+class Scene;
+
+class GameObject : public Object {
+public:
+    explicit GameObject(std::string name);
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(const std::string& t) const { return tag_ == t; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    Transform& transform() const { return *transform_; }
+    Scene* scene() const { return scene_; }
+
+    template <class T>
+    T* AddComponent() {
+        auto c = std::make_unique<T>();
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    Component* AddComponent(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // Self first, then descendants depth first. Inactive objects are skipped unless asked for.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        auto all = GetComponentsInChildren<T>(includeInactive);
+        return all.empty() ? nullptr : all.front();
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(*this, includeInactive, out);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (Transform* t = transform_; t; t = t->parent())
+            if (auto* c = t->gameObject().GetComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    // First active object with this name in any loaded scene.
+    static GameObject* Find(const std::string& name);
+    // Path of names from the scene root, "a/b/c".
+    std::string Path() const;
+
+    // Engine side.
+    void SetScene(Scene* s);
+    void BeginConstruction() { constructing_ = true; }
+    // Ends construction of a freshly built tree and delivers Awake/OnEnable if it is active.
+    void EndConstruction();
+    bool IsConstructing() const;
+    void DeliverActivation();    // Awake + OnEnable down the active part of the tree
+    void DeliverDeactivation();  // OnDisable down the tree
+    void DeliverDestroy();       // OnDisable/OnDestroy for every component of the subtree
+    void RemoveComponent(Component* c);
+
+private:
+    template <class T>
+    static void CollectInChildren(const GameObject& go, bool includeInactive, std::vector<T*>& out) {
+        if (!includeInactive && !go.activeInHierarchy()) return;
+        for (auto& c : go.components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
+        for (Transform* child : go.transform_->Children()) CollectInChildren<T>(child->gameObject(), includeInactive, out);
+    }
+    Component* Attach(std::unique_ptr<Component> c);
+
+    std::string name_;
+    std::string tag_;
+    bool activeSelf_ = true;
+    bool constructing_ = false;
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject().GetComponent<T>();
+}
+
+}  // namespace Engine

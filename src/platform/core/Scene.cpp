@@ -1,0 +1,74 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+Scene::~Scene() { DestroyAll(); }
+
+GameObject* Scene::CreateObject(std::string name) {
+    auto go = std::make_unique<GameObject>(std::move(name));
+    GameObject* raw = go.get();
+    Adopt(std::move(go));
+    AddRoot(raw);
+    return raw;
+}
+
+void Scene::Adopt(std::unique_ptr<GameObject> go) {
+    go->SetScene(this);
+    objects_.push_back(std::move(go));
+}
+
+void Scene::Adopt(std::vector<std::unique_ptr<GameObject>> objects) {
+    for (auto& go : objects) {
+        go->SetScene(this);
+        objects_.push_back(std::move(go));
+    }
+}
+
+std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
+    std::vector<GameObject*> subtree;
+    std::vector<GameObject*> stack{go};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        subtree.push_back(g);
+        for (Transform* c : g->transform().Children()) stack.push_back(&c->gameObject());
+    }
+    std::vector<std::unique_ptr<GameObject>> out;
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        if (std::find(subtree.begin(), subtree.end(), it->get()) != subtree.end()) {
+            out.push_back(std::move(*it));
+            it = objects_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    RemoveRoot(go);
+    return out;
+}
+
+void Scene::AddRoot(GameObject* go, int index) {
+    if (std::find(roots_.begin(), roots_.end(), go) != roots_.end()) return;
+    if (index < 0 || index > static_cast<int>(roots_.size())) roots_.push_back(go);
+    else roots_.insert(roots_.begin() + index, go);
+}
+
+void Scene::RemoveRoot(GameObject* go) { roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end()); }
+
+void Scene::Destroy(GameObject* go) {
+    go->DeliverDestroy();
+    if (go->transform().parent()) go->transform().SetParent(nullptr, false);
+    auto owned = Release(go);
+    owned.clear();
+}
+
+void Scene::DestroyAll() {
+    const auto roots = roots_;
+    for (GameObject* r : roots) r->DeliverDestroy();
+    roots_.clear();
+    // Children first so no object outlives the tree it points into.
+    while (!objects_.empty()) objects_.pop_back();
+}
+
+}  // namespace Engine

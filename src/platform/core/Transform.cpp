@@ -1,0 +1,163 @@
+#include "platform/core/Transform.h"
+
+#include <algorithm>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+
+namespace Engine {
+
+// The scene loader sets transforms from the object's own keys, so no component fields here.
+void Transform::Reflect(FieldVisitor&) {}
+
+RectData& Transform::Rect() {
+    if (!rect_) throw SceneFault("'" + gameObject().name() + "' has no RectTransform");
+    return *rect_;
+}
+
+const RectData& Transform::Rect() const {
+    if (!rect_) throw SceneFault("'" + gameObject().name() + "' has no RectTransform");
+    return *rect_;
+}
+
+Engine::Rect Transform::LocalRect() const {
+    if (!rect_) return {0, 0, 0, 0};
+    Vector2 parentSize{0, 0};
+    if (parent_ && parent_->rect_) {
+        const auto pr = parent_->LocalRect();
+        parentSize = {pr.width, pr.height};
+    }
+    const Vector2 size = Vector2::Scale(parentSize, rect_->anchorMax - rect_->anchorMin) + rect_->sizeDelta;
+    return {-rect_->pivot.x * size.x, -rect_->pivot.y * size.y, size.x, size.y};
+}
+
+Vector2 Transform::ParentAnchorPoint() const {
+    if (!rect_ || !parent_ || !parent_->rect_) return {0, 0};
+    const auto pr = parent_->LocalRect();
+    const Vector2 a = rect_->anchorMin + Vector2::Scale(rect_->anchorMax - rect_->anchorMin, rect_->pivot);
+    return {pr.x + pr.width * a.x, pr.y + pr.height * a.y};
+}
+
+Vector3 Transform::localPosition() const {
+    if (rect_) {
+        const Vector2 p = ParentAnchorPoint() + rect_->anchoredPosition;
+        return {p.x, p.y, position_.z};
+    }
+    return position_;
+}
+
+void Transform::SetLocalPosition(Vector3 p) {
+    if (rect_) {
+        rect_->anchoredPosition = Vector2{p.x, p.y} - ParentAnchorPoint();
+        position_.z = p.z;
+    } else {
+        position_ = p;
+    }
+}
+
+Affine2D Transform::LocalMatrix() const {
+    const Vector3 p = localPosition();
+    return Affine2D::Trs({p.x, p.y}, rotation_, {scale_.x, scale_.y});
+}
+
+Affine2D Transform::LocalToWorld() const {
+    return parent_ ? parent_->LocalToWorld() * LocalMatrix() : LocalMatrix();
+}
+
+Vector3 Transform::position() const {
+    const Vector2 p = LocalToWorld().Apply({0, 0});
+    float z = 0;
+    for (const Transform* t = this; t; t = t->parent_) z += t->localPosition().z;
+    return {p.x, p.y, z};
+}
+
+void Transform::SetPosition(Vector3 p) {
+    if (!parent_) {
+        SetLocalPosition(p);
+        return;
+    }
+    const Vector2 local = parent_->LocalToWorld().Inverse().Apply({p.x, p.y});
+    SetLocalPosition({local.x, local.y, p.z - parent_->position().z});
+}
+
+float Transform::eulerZ() const {
+    float r = 0;
+    for (const Transform* t = this; t; t = t->parent_) r += t->rotation_;
+    return r;
+}
+
+Vector3 Transform::lossyScale() const {
+    Vector3 s{1, 1, 1};
+    for (const Transform* t = this; t; t = t->parent_) s = Vector3::Scale(s, t->scale_);
+    return s;
+}
+
+Vector2 Transform::up() const {
+    const Vector2 u = LocalToWorld().ApplyVector({0, 1});
+    const float m = u.Magnitude();
+    return m > 0 ? u / m : Vector2{0, 1};
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == ancestor) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) throw SceneFault("cannot parent '" + gameObject().name() + "' under its own child");
+    const Vector3 worldPos = position();
+    const float worldRot = eulerZ();
+    const Vector3 worldScale = lossyScale();
+
+    GameObject& go = gameObject();
+    Scene* oldScene = go.scene();
+    Scene* newScene = parent ? parent->gameObject().scene() : oldScene;
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    } else if (oldScene) {
+        oldScene->RemoveRoot(&go);
+    }
+    if (oldScene != newScene && oldScene && newScene) newScene->Adopt(oldScene->Release(&go));
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    else if (newScene) newScene->AddRoot(&go);
+
+    if (worldPositionStays) {
+        const float parentRot = parent_ ? parent_->eulerZ() : 0;
+        const Vector3 ps = parent_ ? parent_->lossyScale() : Vector3{1, 1, 1};
+        rotation_ = worldRot - parentRot;
+        scale_ = {ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                  ps.z != 0 ? worldScale.z / ps.z : 0};
+        SetPosition(worldPos);
+    }
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    const auto slash = path.find('/');
+    const std::string head = path.substr(0, slash);
+    for (Transform* c : children_) {
+        if (c->gameObject().name() != head) continue;
+        if (slash == std::string::npos) return c;
+        if (Transform* deeper = c->Find(path.substr(slash + 1))) return deeper;
+    }
+    return nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    const auto& s = parent_->children_;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    index = std::clamp(index, 0, static_cast<int>(s.size()));
+    s.insert(s.begin() + index, this);
+}
+
+}  // namespace Engine

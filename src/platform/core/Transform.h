@@ -1,0 +1,82 @@
+#pragma once
+// Transform: position, rotation about z (degrees), scale and the parent/child tree. UI objects carry
+// RectTransform data as well (anchors, pivot, anchored position, size), laid out in their parent's rect.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace Engine {
+
+struct RectData {
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition{};
+    Vector2 sizeDelta{100, 100};
+};
+
+class Transform : public Component {
+    AR_COMPONENT(Transform)
+public:
+    void Reflect(FieldVisitor& v) override;
+
+    // Local values.
+    Vector3 localPosition() const;
+    void SetLocalPosition(Vector3 p);
+    float localEulerZ() const { return rotation_; }
+    void SetLocalEulerZ(float degrees) { rotation_ = degrees; }
+    Vector3 localScale() const { return scale_; }
+    void SetLocalScale(Vector3 s) { scale_ = s; }
+
+    // World values (for UI objects: canvas units, 1920x1080 reference, origin bottom left).
+    Vector3 position() const;
+    void SetPosition(Vector3 p);
+    float eulerZ() const;
+    Vector3 lossyScale() const;
+    // The object's up axis in world space.
+    Vector2 up() const;
+    Affine2D LocalToWorld() const;
+    Affine2D LocalMatrix() const;
+
+    // RectTransform data (UI objects only).
+    bool IsRect() const { return rect_.has_value(); }
+    RectData& Rect();
+    const RectData& Rect() const;
+    void MakeRect() {
+        if (!rect_) rect_.emplace();
+    }
+    Vector2 anchoredPosition() const { return Rect().anchoredPosition; }
+    void SetAnchoredPosition(Vector2 p) { Rect().anchoredPosition = p; }
+    Vector2 sizeDelta() const { return Rect().sizeDelta; }
+    // The laid-out rectangle in local space (relative to this object's pivot).
+    Engine::Rect LocalRect() const;
+
+    // Tree.
+    Transform* parent() const { return parent_; }
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    std::size_t childCount() const { return children_.size(); }
+    Transform* GetChild(std::size_t i) const { return children_.at(i); }
+    const std::vector<Transform*>& Children() const { return children_; }
+    // Direct child by name; "a/b/c" walks down the tree.
+    Transform* Find(const std::string& path) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    bool IsChildOf(const Transform* ancestor) const;
+
+private:
+    friend class GameObject;
+    Vector2 ParentAnchorPoint() const;  // where this object's anchor lies in the parent's local space
+
+    Vector3 position_{};  // local position for plain objects; z only for rect objects
+    float rotation_ = 0;
+    Vector3 scale_{1, 1, 1};
+    std::optional<RectData> rect_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace Engine

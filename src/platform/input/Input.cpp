@@ -1,0 +1,186 @@
+#include "platform/input/Input.h"
+
+#include <array>
+
+#include "platform/core/World.h"
+
+namespace Engine {
+
+namespace {
+constexpr std::array<const char*, static_cast<int>(KeyCode::Count)> kNames = {
+    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
+    "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Return", "Escape",
+    "Backspace", "Tab", "Left", "Right", "Up", "Down", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
+    "F10", "F11", "F12"};
+Input& Current() { return World::Current().input(); }
+}  // namespace
+
+const char* KeyName(KeyCode key) { return kNames.at(static_cast<std::size_t>(key)); }
+
+KeyCode KeyFromName(const std::string& name) {
+    for (std::size_t i = 1; i < kNames.size(); ++i)
+        if (name == kNames[i]) return static_cast<KeyCode>(i);
+    return KeyCode::None;
+}
+
+bool Input::GetKey(KeyCode key) { return Current().Key(key); }
+bool Input::GetKeyDown(KeyCode key) { return Current().KeyDown(key); }
+bool Input::GetKeyUp(KeyCode key) { return Current().KeyUp(key); }
+bool Input::GetMouseButton(int button) { return button == 0 && Current().MouseHeld(); }
+bool Input::GetMouseButtonDown(int button) { return button == 0 && Current().MouseDown(); }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && Current().MouseUp(); }
+Vector2 Input::mousePosition() { return Current().MousePosition(); }
+int Input::touchCount() { return static_cast<int>(Current().VisibleTouches().size()); }
+Touch Input::GetTouch(int index) { return Current().VisibleTouches().at(static_cast<std::size_t>(index)); }
+PlatformKind Input::platform() { return Current().Platform(); }
+
+void Input::QueueKey(KeyCode key, bool down) {
+    if (key == KeyCode::None) return;
+    Event e;
+    e.kind = Event::Key;
+    e.key = key;
+    e.down = down;
+    queue_.push_back(e);
+}
+
+void Input::QueueMouseButton(bool down, Vector2 position) {
+    Event e;
+    e.kind = Event::MouseButton;
+    e.down = down;
+    e.position = position;
+    queue_.push_back(e);
+}
+
+void Input::QueueMouseMove(Vector2 position) {
+    Event e;
+    e.kind = Event::MouseMove;
+    e.position = position;
+    queue_.push_back(e);
+}
+
+void Input::QueueTouch(int fingerId, Vector2 position, TouchPhase phase) {
+    Event e;
+    e.kind = Event::TouchEv;
+    e.finger = fingerId;
+    e.position = position;
+    e.phase = phase;
+    queue_.push_back(e);
+}
+
+void Input::BeginFrame() {
+    std::fill(std::begin(down_), std::end(down_), false);
+    std::fill(std::begin(up_), std::end(up_), false);
+    mouseDown_ = mouseUp_ = mouseUpCaptured_ = false;
+    pointerEvents_.clear();
+    for (int p : releasingCaptured_) captured_.erase(p);
+    releasingCaptured_.clear();
+
+    // Touches that ended last frame are gone; the others rest unless an event moves them.
+    std::erase_if(touches_, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
+    for (auto& t : touches_) t.phase = TouchPhase::Stationary;
+
+    // A change that would undo one already made this frame (down then up) waits for the next frame,
+    // so that every press is seen for at least one frame.
+    std::vector<Event> later;
+    std::set<int> keysChanged, fingersChanged;
+    bool mouseChanged = false;
+    for (const Event& e : queue_) {
+        switch (e.kind) {
+            case Event::Key: {
+                const auto i = Index(e.key);
+                if (keysChanged.count(static_cast<int>(i))) {
+                    later.push_back(e);
+                    break;
+                }
+                if (e.down && !held_[i]) {
+                    held_[i] = down_[i] = true;
+                    keysChanged.insert(static_cast<int>(i));
+                } else if (!e.down && held_[i]) {
+                    held_[i] = false;
+                    up_[i] = true;
+                    keysChanged.insert(static_cast<int>(i));
+                }
+                break;
+            }
+            case Event::MouseMove:
+                if (mouseChanged) later.push_back(e);
+                else mousePos_ = e.position;
+                break;
+            case Event::MouseButton:
+                if (mouseChanged) {
+                    later.push_back(e);
+                    break;
+                }
+                mousePos_ = e.position;
+                if (e.down && !mouseHeld_) {
+                    mouseHeld_ = mouseDown_ = mouseChanged = true;
+                    pointerEvents_.push_back({-1, e.position, true});
+                } else if (!e.down && mouseHeld_) {
+                    mouseHeld_ = false;
+                    mouseUp_ = mouseChanged = true;
+                    pointerEvents_.push_back({-1, e.position, false});
+                }
+                break;
+            case Event::TouchEv: {
+                if (fingersChanged.count(e.finger)) {
+                    later.push_back(e);
+                    break;
+                }
+                auto it = std::find_if(touches_.begin(), touches_.end(),
+                                       [&](const Touch& t) { return t.fingerId == e.finger; });
+                if (e.phase == TouchPhase::Began) {
+                    if (it != touches_.end()) break;  // already down: a duplicate report
+                    touches_.push_back({e.finger, e.position, TouchPhase::Began});
+                    fingersChanged.insert(e.finger);
+                    pointerEvents_.push_back({e.finger, e.position, true});
+                } else if (it != touches_.end()) {
+                    it->position = e.position;
+                    if (e.phase == TouchPhase::Moved || e.phase == TouchPhase::Stationary) {
+                        it->phase = TouchPhase::Moved;
+                    } else {
+                        it->phase = e.phase;
+                        fingersChanged.insert(e.finger);
+                        pointerEvents_.push_back({e.finger, e.position, false});
+                    }
+                }
+                break;
+            }
+        }
+    }
+    queue_ = std::move(later);
+
+    // A captured press is freed in the frame after its release, so its release stays hidden too.
+    if (mouseUp_ && IsCaptured(-1)) {
+        mouseUpCaptured_ = true;
+        releasingCaptured_.insert(-1);
+    }
+    for (const auto& t : touches_)
+        if ((t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) && IsCaptured(t.fingerId))
+            releasingCaptured_.insert(t.fingerId);
+}
+
+void Input::ReleaseAll() {
+    for (std::size_t i = 0; i < std::size(held_); ++i)
+        if (held_[i]) QueueKey(static_cast<KeyCode>(i), false);
+    if (mouseHeld_) QueueMouseButton(false, mousePos_);
+    for (const auto& t : touches_) QueueTouch(t.fingerId, t.position, TouchPhase::Canceled);
+}
+
+void Input::CapturePointer(int pointer) {
+    captured_.insert(pointer);
+    if (pointer == -1 && mouseUp_) {
+        mouseUpCaptured_ = true;
+        releasingCaptured_.insert(-1);
+    }
+}
+
+std::vector<Touch> Input::VisibleTouches() const {
+    std::vector<Touch> out;
+    for (const auto& t : touches_)
+        if (!IsCaptured(t.fingerId)) out.push_back(t);
+    return out;
+}
+
+}  // namespace Engine

@@ -1,0 +1,109 @@
+#pragma once
+// Input state for one frame: keys, the primary mouse button, touches, and the platform kind.
+// Backends queue raw events; BeginFrame turns them into this frame's state. Screen points are pixels
+// of the 1920x1080 reference screen, origin bottom left, y up.
+//
+// A press that begins on an on-screen button is captured by the UI: the game's polled queries
+// (mouse button down/up, touches) do not see it, so one tap never enters two commands.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace Engine {
+
+enum class KeyCode {
+    None,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Space, Return, Escape, Backspace, Tab, LeftArrow, RightArrow, UpArrow, DownArrow,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Count
+};
+const char* KeyName(KeyCode key);
+// "W", "Space", "F11", ...; KeyCode::None when unknown.
+KeyCode KeyFromName(const std::string& name);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;
+    TouchPhase phase = TouchPhase::Began;
+};
+
+enum class PlatformKind { Desktop, Phone };
+
+// A pointer press or release seen this frame, for the UI event system. Pointer -1 is the mouse.
+struct PointerEvent {
+    int pointer;
+    Vector2 position;
+    bool down;
+};
+
+class Input {
+public:
+    // Game-facing queries of the current world's input.
+    static bool GetKey(KeyCode key);
+    static bool GetKeyDown(KeyCode key);
+    static bool GetKeyUp(KeyCode key);
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static Vector2 mousePosition();
+    static int touchCount();
+    static Touch GetTouch(int index);
+    static PlatformKind platform();
+
+    // Backend side.
+    void QueueKey(KeyCode key, bool down);
+    void QueueMouseButton(bool down, Vector2 position);  // primary button only
+    void QueueMouseMove(Vector2 position);
+    void QueueTouch(int fingerId, Vector2 position, TouchPhase phase);
+    void BeginFrame();
+    void SetPlatform(PlatformKind p) { platform_ = p; }
+    PlatformKind Platform() const { return platform_; }
+    // Forgets every held key, button and touch (focus lost).
+    void ReleaseAll();
+
+    // UI event system side.
+    const std::vector<PointerEvent>& PointerEvents() const { return pointerEvents_; }
+    void CapturePointer(int pointer);
+    bool IsCaptured(int pointer) const { return captured_.count(pointer) != 0; }
+
+    // Instance queries (the static ones forward here).
+    bool Key(KeyCode k) const { return held_[Index(k)]; }
+    bool KeyDown(KeyCode k) const { return down_[Index(k)]; }
+    bool KeyUp(KeyCode k) const { return up_[Index(k)]; }
+    bool MouseHeld() const { return mouseHeld_; }
+    bool MouseDown() const { return mouseDown_ && !IsCaptured(-1); }
+    bool MouseUp() const { return mouseUp_ && !mouseUpCaptured_; }
+    Vector2 MousePosition() const { return mousePos_; }
+    std::vector<Touch> VisibleTouches() const;
+
+private:
+    static std::size_t Index(KeyCode k) { return static_cast<std::size_t>(k); }
+    struct Event {
+        enum Kind { Key, MouseButton, MouseMove, TouchEv } kind = Key;
+        KeyCode key = KeyCode::None;
+        bool down = false;
+        Vector2 position;
+        int finger = 0;
+        TouchPhase phase = TouchPhase::Began;
+    };
+    std::vector<Event> queue_;
+    bool held_[static_cast<int>(KeyCode::Count)] = {};
+    bool down_[static_cast<int>(KeyCode::Count)] = {};
+    bool up_[static_cast<int>(KeyCode::Count)] = {};
+    bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false, mouseUpCaptured_ = false;
+    Vector2 mousePos_;
+    std::vector<Touch> touches_;
+    std::vector<PointerEvent> pointerEvents_;
+    std::set<int> captured_;
+    std::set<int> releasingCaptured_;  // captured pointers released this frame: freed next frame
+    PlatformKind platform_ = PlatformKind::Desktop;
+};
+
+}  // namespace Engine

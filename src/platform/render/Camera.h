@@ -1,0 +1,34 @@
+#pragma once
+// Camera: the orthographic view of the world. orthographicSize is half the view height in world units;
+// the default 5.4 makes one unit 100 pixels of the 1920x1080 reference screen.
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace Engine {
+
+class FieldVisitor;
+
+class Camera : public Component {
+    AR_COMPONENT(Camera)
+public:
+    static constexpr float kReferenceWidth = 1920;
+    static constexpr float kReferenceHeight = 1080;
+
+    void Reflect(FieldVisitor& v) override;
+
+    // The first active camera tagged "MainCamera", else the first active camera; null if none.
+    static Camera* Main();
+
+    // Reference pixels per world unit.
+    float PixelsPerUnit() const;
+    // World point -> reference pixels (origin bottom left, y up), and back (z of the result is 0).
+    Vector2 WorldToScreenPoint(Vector3 world) const;
+    Vector3 ScreenToWorldPoint(Vector2 screen) const;
+    // The whole world-to-reference-pixels map, for drawing.
+    Affine2D WorldToScreenMatrix() const;
+
+    float orthographicSize = 5.4f;
+    Color backgroundColor{0, 0, 0, 1};
+};
+
+}  // namespace Engine

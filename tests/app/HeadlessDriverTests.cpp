@@ -1,0 +1,136 @@
+// The headless driver as a demo or acceptance run uses it: flags, input file, report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/InputScript.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("arrow-driver-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name) << text;
+        return (path / name).string();
+    }
+};
+
+int Run(const std::string& args, std::string* errors = nullptr, const TempDir* dir = nullptr) {
+    std::string cmd = std::string(AR_RUNNER_EXE) + " " + args;
+    std::string errFile;
+    if (errors && dir) {
+        errFile = (dir->path / "stderr.txt").string();
+        cmd += " 2>" + errFile;
+    } else {
+        cmd += " 2>/dev/null";
+    }
+    const int status = std::system((cmd + " >/dev/null").c_str());
+    if (errors && dir) {
+        std::ifstream in(errFile);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        *errors = ss.str();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+nlohmann::json ReadJson(const fs::path& p) {
+    std::ifstream in(p);
+    return nlohmann::json::parse(in);
+}
+
+}  // namespace
+
+TEST(HeadlessDriver, ScriptedKeysAreJudgedAndReported) {
+    TempDir dir;
+    // A wrong key at frame 10 is certain to be judged: the report shows a reset combo and a full row.
+    const std::string input = dir.Write("in.json", R"([{"frame": 10, "key": "W", "down": true},
+        {"frame": 11, "key": "W", "down": false}, {"frame": 20, "mouse": [960, 540], "down": true},
+        {"frame": 24, "mouse": [1060, 541], "down": false}, {"frame": 40, "click": "up"}])");
+    const auto report = dir.path / "report.json";
+    ASSERT_EQ(Run("--headless --seed 7 --phase HitBoss --frames 90 --input " + input + " --report " +
+                  report.string()),
+              0);
+    const auto r = ReadJson(report);
+    EXPECT_EQ(r["frame"], 90);
+    EXPECT_EQ(r["phase"], "HitBoss");
+    ASSERT_EQ(r["row"].size(), 10u);
+    EXPECT_EQ(r["row"][0]["ArrowDriect"], "");
+    EXPECT_EQ(r["row"][9]["ArrowDriect"].get<std::string>().empty(), false);  // after an advance
+    for (const char* k : {"Combo", "MostHightCombo", "EnemyDefeats", "TotlaScore", "EnemyAtk_Time"})
+        EXPECT_TRUE(r["counters"].contains(k)) << k;
+    EXPECT_LE(r["counters"]["MostHightCombo"].get<int>(), 3);
+    EXPECT_TRUE(r["log"].is_array());
+}
+
+TEST(HeadlessDriver, SameSeedSameRun) {
+    TempDir dir;
+    const auto a = dir.path / "a.json", b = dir.path / "b.json";
+    ASSERT_EQ(Run("--headless --seed 3 --phase HitBoss --seconds 0.5 --report " + a.string()), 0);
+    ASSERT_EQ(Run("--headless --seed 3 --phase HitBoss --seconds 0.5 --report " + b.string()), 0);
+    EXPECT_EQ(ReadJson(a)["row"], ReadJson(b)["row"]);
+    EXPECT_EQ(ReadJson(a)["frame"], 30);
+}
+
+TEST(HeadlessDriver, BadFlagsAndInputsExitTwoWithOneClearLine) {
+    TempDir dir;
+    const std::string broken = dir.Write("broken.json", "[{\"frame\": 1, \"key\": \"W\"}]");
+    const std::string notJson = dir.Write("nojson.json", "[{");
+    struct Case {
+        std::string args, expect;
+    };
+    const Case cases[] = {
+        {"--headless --bogus", "bogus"},
+        {"--headless --phase Boss", "unknown phase"},
+        {"--headless --screenshot nocolon", "FRAME:FILE"},
+        {"--headless --input " + (dir.path / "missing.json").string(), "cannot read"},
+        {"--headless --input " + broken, "\"down\""},
+        {"--headless --input " + notJson, "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(Run(c.args, &err, &dir), 2) << c.args;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.args << " -> " << err;
+    }
+}
+
+TEST(HeadlessDriver, BrokenSceneNamesTheFileAndExitsNonZero) {
+    TempDir dir;
+    fs::copy(AR_DEFAULT_ASSETS, dir.path / "assets", fs::copy_options::recursive);
+    std::ofstream(dir.path / "assets/scenes/stage.json") << R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})";
+    std::string err;
+    const int rc = Run("--headless --frames 5 --assets " + (dir.path / "assets").string(), &err, &dir);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(rc, -1);  // an exit, not a crash
+    EXPECT_NE(err.find("stage.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("/objects/0/components/0"), std::string::npos) << err;
+}
+
+TEST(InputScript, ParsesEveryKindOfEvent) {
+    const auto events = Game::ParseInputScript(R"([
+        {"frame": 10, "key": "W", "down": true}, {"frame": 20, "mouse": [960, 540], "down": false},
+        {"frame": 30, "touch": 2, "at": [1, 2], "phase": "moved"}, {"frame": 40, "click": "up"},
+        {"frame": 41, "key": "F11", "down": true}])",
+                                               "t");
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].key, Engine::KeyCode::W);
+    EXPECT_EQ(events[1].kind, Game::ScriptEvent::Kind::Mouse);
+    EXPECT_FLOAT_EQ(events[1].at.x, 960);
+    EXPECT_EQ(events[2].touch, 2);
+    EXPECT_EQ(events[2].phase, Engine::TouchPhase::Moved);
+    EXPECT_EQ(events[3].button, "up");
+    EXPECT_EQ(events[4].key, Engine::KeyCode::F11);
+}

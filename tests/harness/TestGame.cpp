@@ -1,0 +1,78 @@
+#include "harness/TestGame.h"
+
+#include <stdexcept>
+
+#include "platform/render/UiEventSystem.h"
+
+namespace Test {
+
+Game::GameOptions HeadlessOptions(std::optional<Game::Status> phase, std::uint64_t seed) {
+    Game::GameOptions o;
+    o.headless = true;
+    o.seed = seed;
+    o.seedGiven = true;
+    o.phase = phase;
+    return o;
+}
+
+TestGame::TestGame(Game::GameOptions options) : host_(std::move(options)) {
+    world().logEcho = false;
+    host_.Boot();
+    RunFrames(3);  // the boot loads the stage at the end of frame 0; its components start in frame 1
+}
+
+void TestGame::RunFrames(int n) {
+    for (int i = 0; i < n; ++i) host_.Step();
+}
+
+void TestGame::RunSeconds(double seconds) { RunFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
+
+void TestGame::PressKey(Engine::KeyCode key) {
+    input().QueueKey(key, true);
+    RunFrames(1);
+    input().QueueKey(key, false);
+    RunFrames(1);
+}
+
+void TestGame::Swipe(Engine::Vector2 from, Engine::Vector2 to) {
+    input().QueueMouseButton(true, from);
+    RunFrames(1);
+    input().QueueMouseButton(false, to);
+    RunFrames(1);
+}
+
+void TestGame::TouchSwipe(Engine::Vector2 from, Engine::Vector2 to, int finger) {
+    input().QueueTouch(finger, from, Engine::TouchPhase::Began);
+    RunFrames(1);
+    input().QueueTouch(finger, to, Engine::TouchPhase::Ended);
+    RunFrames(1);
+}
+
+bool TestGame::Click(const std::string& buttonName) {
+    const bool found = Engine::UiEventSystem::Click(buttonName);
+    RunFrames(1);
+    return found;
+}
+
+Game::HitManager& TestGame::Battle() {
+    Game::HitManager* hm = Game::HitManager::hitManager.Get();
+    if (!hm) throw std::logic_error("the battle controller has not started");
+    return *hm;
+}
+
+Engine::KeyCode TestGame::KeyFor(const std::string& symbol) {
+    if (symbol == "⇧") return Engine::KeyCode::W;
+    if (symbol == "⇦") return Engine::KeyCode::A;
+    if (symbol == "⇩") return Engine::KeyCode::S;
+    if (symbol == "⇨") return Engine::KeyCode::D;
+    throw std::logic_error("not a direction symbol: '" + symbol + "'");
+}
+
+void TestGame::EnterFront() { PressKey(KeyFor(Slot(1).ArrowDriect)); }
+
+void TestGame::EnterWrong() {
+    const std::string front = Slot(1).ArrowDriect;
+    PressKey(front == "⇧" ? Engine::KeyCode::S : Engine::KeyCode::W);
+}
+
+}  // namespace Test
