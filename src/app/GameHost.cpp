@@ -84,8 +84,8 @@ void GameHost::Step(double realDelta) {
     world_->Frame(realDelta);
 }
 
-nlohmann::json GameHost::Report() const {
-    nlohmann::json r;
+nlohmann::ordered_json GameHost::Report() const {
+    nlohmann::ordered_json r;
     r["frame"] = world_->FrameIndex();
     r["phase"] = Engine::EnumName(RunDemoV2::status);
     r["counters"] = {{"Combo", HitManager::Combo},
@@ -93,14 +93,14 @@ nlohmann::json GameHost::Report() const {
                      {"EnemyDefeats", HitManager::EnemyDefeats},
                      {"TotlaScore", HitManager::TotlaScore},
                      {"EnemyAtk_Time", HitManager::EnemyAtk_Time}};
-    nlohmann::json row = nlohmann::json::array();
+    auto row = nlohmann::ordered_json::array();
     if (HitManager* hm = HitManager::hitManager.Get())
         for (const ArrowsData& slot : hm->arrowsDatas)
             row.push_back({{"ArrowDriect", slot.ArrowDriect},
                            {"arrowState", Engine::EnumName(slot.arrowState)},
                            {"BarrageCount", slot.BarrageCount}});
     r["row"] = row;
-    nlohmann::json log = nlohmann::json::array();
+    auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines()) log.push_back(line.text);
     r["log"] = log;
     return r;
@@ -109,7 +109,7 @@ nlohmann::json GameHost::Report() const {
 void GameHost::WriteReport(const std::string& path) const {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(path + ": cannot write the report");
-    out << Report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    out << Report().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     if (!out) throw std::runtime_error(path + ": cannot write the report");
 }
 

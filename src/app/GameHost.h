@@ -45,7 +45,7 @@ public:
     void Step(double realDelta = kFrameSeconds);
     bool Finished() const { return options_.frames && frame() >= *options_.frames; }
 
-    nlohmann::json Report() const;
+    nlohmann::ordered_json Report() const;
     void WriteReport(const std::string& path) const;
 
 private:

@@ -55,14 +55,11 @@ int RunWindowed(GameOptions options, std::vector<ScriptEvent> script) {
     try {
         GameHost host(options);
         host.SetScript(std::move(script));
-        Engine::SdlWindow window("Arrow Runner", 1280, 720);
-        auto device = Engine::SdlRenderDevice::CreateForWindow(window);
-        host.SetRenderer(device.get());
+        Engine::SdlWindow window;
+        host.SetRenderer(&window.device());
         host.Boot();
-        window.Run(host.world(), [&](double realDelta) {
-            host.Step(realDelta);
-            return !host.Finished();
-        });
+        Engine::RunWindowLoop(
+            window, host.world(), [&] { return !host.Finished(); }, [&](double realDelta) { host.Step(realDelta); });
         Finish(host);
         host.SetRenderer(nullptr);
     } catch (const std::exception& e) {

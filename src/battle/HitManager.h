@@ -27,7 +27,7 @@ public:
     static inline std::int32_t TotlaScore = 0;
     static inline float EnemyAtk_Time = 0;
 
-    Engine::Ref<ComboText> ComboText;
+    Engine::Ref<Game::ComboText> ComboText;
     std::int32_t HitCount = 1;
     float shake = 0;
     Engine::Prefab<Engine::GameObject> HitEffect;

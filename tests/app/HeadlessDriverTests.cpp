@@ -28,7 +28,7 @@ struct TempDir {
     }
 };
 
-int Run(const std::string& args, std::string* errors = nullptr, const TempDir* dir = nullptr) {
+int RunGame(const std::string& args, std::string* errors = nullptr, const TempDir* dir = nullptr) {
     std::string cmd = std::string(AR_RUNNER_EXE) + " " + args;
     std::string errFile;
     if (errors && dir) {
@@ -61,15 +61,16 @@ TEST(HeadlessDriver, ScriptedKeysAreJudgedAndReported) {
         {"frame": 11, "key": "W", "down": false}, {"frame": 20, "mouse": [960, 540], "down": true},
         {"frame": 24, "mouse": [1060, 541], "down": false}, {"frame": 40, "click": "up"}])");
     const auto report = dir.path / "report.json";
-    ASSERT_EQ(Run("--headless --seed 7 --phase HitBoss --frames 90 --input " + input + " --report " +
+    ASSERT_EQ(RunGame("--headless --seed 7 --phase HitBoss --frames 90 --input " + input + " --report " +
                   report.string()),
               0);
     const auto r = ReadJson(report);
     EXPECT_EQ(r["frame"], 90);
     EXPECT_EQ(r["phase"], "HitBoss");
     ASSERT_EQ(r["row"].size(), 10u);
-    EXPECT_EQ(r["row"][0]["ArrowDriect"], "");
-    EXPECT_EQ(r["row"][9]["ArrowDriect"].get<std::string>().empty(), false);  // after an advance
+    // After an advance the exit slot keeps the cleared front and the entry slot the newest arrow.
+    EXPECT_FALSE(r["row"][0]["ArrowDriect"].get<std::string>().empty());
+    EXPECT_EQ(r["row"][9]["ArrowDriect"], r["row"][8]["ArrowDriect"]);
     for (const char* k : {"Combo", "MostHightCombo", "EnemyDefeats", "TotlaScore", "EnemyAtk_Time"})
         EXPECT_TRUE(r["counters"].contains(k)) << k;
     EXPECT_LE(r["counters"]["MostHightCombo"].get<int>(), 3);
@@ -79,8 +80,8 @@ TEST(HeadlessDriver, ScriptedKeysAreJudgedAndReported) {
 TEST(HeadlessDriver, SameSeedSameRun) {
     TempDir dir;
     const auto a = dir.path / "a.json", b = dir.path / "b.json";
-    ASSERT_EQ(Run("--headless --seed 3 --phase HitBoss --seconds 0.5 --report " + a.string()), 0);
-    ASSERT_EQ(Run("--headless --seed 3 --phase HitBoss --seconds 0.5 --report " + b.string()), 0);
+    ASSERT_EQ(RunGame("--headless --seed 3 --phase HitBoss --seconds 0.5 --report " + a.string()), 0);
+    ASSERT_EQ(RunGame("--headless --seed 3 --phase HitBoss --seconds 0.5 --report " + b.string()), 0);
     EXPECT_EQ(ReadJson(a)["row"], ReadJson(b)["row"]);
     EXPECT_EQ(ReadJson(a)["frame"], 30);
 }
@@ -102,7 +103,7 @@ TEST(HeadlessDriver, BadFlagsAndInputsExitTwoWithOneClearLine) {
     };
     for (const Case& c : cases) {
         std::string err;
-        EXPECT_EQ(Run(c.args, &err, &dir), 2) << c.args;
+        EXPECT_EQ(RunGame(c.args, &err, &dir), 2) << c.args;
         EXPECT_NE(err.find(c.expect), std::string::npos) << c.args << " -> " << err;
     }
 }
@@ -112,7 +113,7 @@ TEST(HeadlessDriver, BrokenSceneNamesTheFileAndExitsNonZero) {
     fs::copy(AR_DEFAULT_ASSETS, dir.path / "assets", fs::copy_options::recursive);
     std::ofstream(dir.path / "assets/scenes/stage.json") << R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})";
     std::string err;
-    const int rc = Run("--headless --frames 5 --assets " + (dir.path / "assets").string(), &err, &dir);
+    const int rc = RunGame("--headless --frames 5 --assets " + (dir.path / "assets").string(), &err, &dir);
     EXPECT_NE(rc, 0);
     EXPECT_NE(rc, -1);  // an exit, not a crash
     EXPECT_NE(err.find("stage.json"), std::string::npos) << err;

@@ -6,7 +6,7 @@
 using Engine::KeyCode;
 using Engine::Vector2;
 using Game::HitManager;
-using Test::TestGame;
+using Harness::TestGame;
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST(DirectionInput, APressThatBeginsOnAButtonIsNotASwipe) {
 }
 
 TEST(DirectionInput, MouseSwipeIsOffOnAPhone) {
-    auto options = Test::HeadlessOptions();
+    auto options = Harness::HeadlessOptions();
     options.platform = Engine::PlatformKind::Phone;
     TestGame g(options);
     Probe p(g, "⇨");

@@ -7,7 +7,7 @@
 
 using Game::ArrowState;
 using Game::HitManager;
-using Test::TestGame;
+using Harness::TestGame;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/TagName.h"
+#include "results/InFinish.h"
 #include "harness/TestGame.h"
 #include "platform/render/Camera.h"
 #include "platform/task/Awaitables.h"
@@ -9,7 +10,7 @@
 
 using Game::RunDemoV2;
 using Game::Status;
-using Test::TestGame;
+using Harness::TestGame;
 
 namespace {
 Engine::Transform& Cam() { return Engine::Camera::Main()->transform(); }
@@ -23,7 +24,7 @@ TEST(RunDemoV2, CameraFollowFactors) {
     };
     const Case cases[] = {{-1, 0}, {0, 0}, {0.1f, 0.1f}, {1, 1}, {2, 1}};
     for (const Case& c : cases) {
-        TestGame g(Test::HeadlessOptions(Status::HitBoss));
+        TestGame g(Harness::HeadlessOptions(Status::HitBoss));
         RunDemoV2::runDemo->CameraMoveSpeed = c.factor;
         g.RunFrames(30);  // settle where the follow leaves it
         const float startX = Cam().position().x;
@@ -38,7 +39,7 @@ TEST(RunDemoV2, CameraFollowFactors) {
 }
 
 TEST(RunDemoV2, CameraHeightStaysLockedWhileTheCharacterFlies) {
-    TestGame g(Test::HeadlessOptions(Status::HitBoss));
+    TestGame g(Harness::HeadlessOptions(Status::HitBoss));
     RunDemoV2::runDemo->CameraMoveSpeed = 1;
     const float y0 = Cam().position().y;
     PlayerT().SetPosition(PlayerT().position() + Engine::Vector3{3, 4, 0});
@@ -48,7 +49,7 @@ TEST(RunDemoV2, CameraHeightStaysLockedWhileTheCharacterFlies) {
 }
 
 TEST(RunDemoV2, AutoRunOnlyInRunAndStopsWhenTheRunnerDies) {
-    TestGame g(Test::HeadlessOptions(Status::Run));
+    TestGame g(Harness::HeadlessOptions(Status::Run));
     const float x0 = PlayerT().position().x;
     g.RunSeconds(1.0);
     EXPECT_NEAR(PlayerT().position().x - x0, RunDemoV2::runDemo->MoveSpeed * 1.0f, 0.1f);
@@ -66,7 +67,7 @@ TEST(RunDemoV2, AutoRunOnlyInRunAndStopsWhenTheRunnerDies) {
 }
 
 TEST(RunDemoV2, CountsActiveItemLabelsOnly) {
-    TestGame g(Test::HeadlessOptions(Status::Run));
+    TestGame g(Harness::HeadlessOptions(Status::Run));
     EXPECT_EQ(RunDemoV2::runDemo->MaxItem, 3);
     EXPECT_EQ(RunDemoV2::runDemo->GetItem, 0);
     Engine::GameObject::Find("Iron")->SetActive(false);
@@ -76,8 +77,8 @@ TEST(RunDemoV2, CountsActiveItemLabelsOnly) {
 }
 
 TEST(RunDemoV2, PhaseSurvivesAStageReload) {
-    TestGame g(Test::HeadlessOptions(Status::HitBoss));
-    RunDemoV2* first = RunDemoV2::runDemo.Get();
+    TestGame g(Harness::HeadlessOptions(Status::HitBoss));
+    const auto first = RunDemoV2::runDemo->InstanceId();
     auto unload = g.world().UnloadSceneAsync(1);
     g.RunFrames(1);
     ASSERT_TRUE(unload->isDone);
@@ -87,13 +88,13 @@ TEST(RunDemoV2, PhaseSurvivesAStageReload) {
     g.RunFrames(2);
     ASSERT_TRUE(load->isDone);
     ASSERT_TRUE(RunDemoV2::runDemo);
-    EXPECT_NE(RunDemoV2::runDemo.Get(), first);
+    EXPECT_NE(RunDemoV2::runDemo->InstanceId(), first);
     EXPECT_EQ(RunDemoV2::status, Status::Run);
     EXPECT_EQ(RunDemoV2::runDemo->MaxItem, 3);
 }
 
 TEST(RunDemoV2, PanelsSwitchForTheBattleAndTheResults) {
-    TestGame g(Test::HeadlessOptions(Status::Run));
+    TestGame g(Harness::HeadlessOptions(Status::Run));
     auto& rd = *RunDemoV2::runDemo;
     EXPECT_TRUE(rd.UI_InRunnig->activeSelf());
     EXPECT_FALSE(rd.UI_HitBoss->activeSelf());

@@ -4,7 +4,7 @@
 
 #include "platform/render/UiEventSystem.h"
 
-namespace Test {
+namespace Harness {
 
 Game::GameOptions HeadlessOptions(std::optional<Game::Status> phase, std::uint64_t seed) {
     Game::GameOptions o;
@@ -75,4 +75,4 @@ void TestGame::EnterWrong() {
     PressKey(front == "⇧" ? Engine::KeyCode::S : Engine::KeyCode::W);
 }
 
-}  // namespace Test
+}  // namespace Harness

@@ -8,7 +8,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 
-namespace Test {
+namespace Harness {
 
 Game::GameOptions HeadlessOptions(std::optional<Game::Status> phase = Game::Status::HitBoss, std::uint64_t seed = 1);
 
@@ -42,4 +42,4 @@ private:
     Game::GameHost host_;
 };
 
-}  // namespace Test
+}  // namespace Harness

@@ -1,0 +1,214 @@
+// The object model the whole game leans on: lifecycle order, deferred destroy, weak references,
+// lookups, time stepping.
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/World.h"
+
+using namespace Engine;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+class Recorder : public Component {
+    AR_COMPONENT(Recorder)
+public:
+    std::string tag = "r";
+    Ref<GameObject> other{"Recorder.other"};
+    int updates = 0, fixedUpdates = 0;
+
+protected:
+    void Log(const char* what) {
+        if (g_calls) g_calls->push_back(tag + "." + what);
+    }
+    void Awake() override { Log("Awake"); }
+    void OnEnable() override { Log("OnEnable"); }
+    void Start() override { Log("Start"); }
+    void Update() override {
+        ++updates;
+        if (updates == 1) Log("Update");
+    }
+    void FixedUpdate() override {
+        ++fixedUpdates;
+        if (fixedUpdates == 1) Log("FixedUpdate");
+    }
+    void LateUpdate() override {
+        if (updates == 1) Log("LateUpdate");
+    }
+    void OnDisable() override { Log("OnDisable"); }
+    void OnDestroy() override { Log("OnDestroy"); }
+};
+
+struct ObjectModel : ::testing::Test {
+    World world;
+    Scene* scene = nullptr;
+    std::vector<std::string> calls;
+    ObjectModel() {
+        world.logEcho = false;
+        world.SetBuildList({"test"});
+        world.SetSceneLoader([](Scene&, const std::string&) {});
+        scene = &world.LoadSceneNow(0);
+        g_calls = &calls;
+    }
+    ~ObjectModel() override { g_calls = nullptr; }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.Frame(1.0 / 60);
+    }
+};
+
+}  // namespace
+
+TEST_F(ObjectModel, LifecycleRunsInOrder) {
+    GameObject* go = world.CreateObject("a");
+    go->AddComponent<Recorder>();
+    Frames(2);  // the second frame holds the first fixed step (0.02 s > 1/60 s)
+    go->SetActive(false);
+    go->SetActive(true);
+    world.Destroy(go);
+    Frames(1);
+    const std::vector<std::string> expected = {"r.Awake",     "r.OnEnable",   "r.Start",     "r.Update",
+                                               "r.LateUpdate", "r.FixedUpdate", "r.OnDisable", "r.OnEnable",
+                                               "r.OnDisable", "r.OnDestroy"};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(ObjectModel, InactiveObjectsWaitForActivationAndRunNoFrameSteps) {
+    GameObject* parent = world.CreateObject("p");
+    parent->SetActive(false);
+    GameObject* child = world.CreateObject("c", &parent->transform());
+    auto* r = child->AddComponent<Recorder>();
+    Frames(3);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(r->updates, 0);
+    parent->SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    Frames(1);
+    EXPECT_EQ(r->updates, 1);
+}
+
+TEST_F(ObjectModel, DestroyIsDeferredToTheEndOfTheFrameAndHonoursTheDelay) {
+    GameObject* a = world.CreateObject("a");
+    GameObject* b = world.CreateObject("b");
+    Ref<GameObject> ra = a, rb = b;
+    world.Destroy(a);
+    EXPECT_TRUE(ra);  // still there until the frame ends
+    world.Destroy(b, 0.5f);
+    Frames(1);
+    EXPECT_FALSE(ra);
+    EXPECT_TRUE(rb);
+    Frames(28);  // 29/60 s
+    EXPECT_TRUE(rb);
+    Frames(2);
+    EXPECT_FALSE(rb);
+}
+
+TEST_F(ObjectModel, DelayedDestroyFollowsScaledTime) {
+    GameObject* a = world.CreateObject("a");
+    Ref<GameObject> ra = a;
+    world.Destroy(a, 0.5f);
+    Time::SetTimeScale(0.5f);
+    Frames(45);  // 0.375 s of scaled time
+    EXPECT_TRUE(ra);
+    Frames(20);
+    EXPECT_FALSE(ra);
+}
+
+TEST_F(ObjectModel, RefNullsWhenItsTargetIsDestroyedAndNamesTheFieldOnUse) {
+    GameObject* holder = world.CreateObject("holder");
+    auto* r = holder->AddComponent<Recorder>();
+    GameObject* target = world.CreateObject("target");
+    r->other = target;
+    EXPECT_EQ(r->other.Get(), target);
+    world.DestroyImmediate(target);
+    EXPECT_FALSE(r->other);
+    try {
+        (void)r->other->name();
+        FAIL() << "dereferencing a null Ref must throw";
+    } catch (const SceneFault& e) {
+        EXPECT_NE(std::string(e.what()).find("Recorder.other"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ObjectModel, DestroyingAParentTakesItsChildrenAndTheirComponents) {
+    GameObject* p = world.CreateObject("p");
+    GameObject* c = world.CreateObject("c", &p->transform());
+    c->AddComponent<Recorder>()->tag = "child";
+    Ref<GameObject> rc = c;
+    world.Destroy(p);
+    Frames(1);
+    EXPECT_FALSE(rc);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "child.OnDestroy"), calls.end());
+}
+
+TEST_F(ObjectModel, FindAndComponentLookups) {
+    GameObject* root = world.CreateObject("Root");
+    GameObject* a = world.CreateObject("A", &root->transform());
+    GameObject* b = world.CreateObject("B", &a->transform());
+    b->AddComponent<Recorder>()->tag = "b";
+    GameObject* hidden = world.CreateObject("Hidden", &root->transform());
+    hidden->AddComponent<Recorder>()->tag = "hidden";
+    hidden->SetActive(false);
+
+    EXPECT_EQ(GameObject::Find("B"), b);
+    EXPECT_EQ(GameObject::Find("Hidden"), nullptr);  // only active objects are found
+    EXPECT_EQ(root->transform().Find("A/B"), &b->transform());
+    EXPECT_EQ(root->transform().Find("B"), nullptr);  // a direct child by name
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(false).size(), 1u);
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 2u);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>()->tag, "b");
+}
+
+TEST_F(ObjectModel, WorldPositionsComposeThroughTheTree) {
+    GameObject* p = world.CreateObject("p");
+    p->transform().SetLocalPosition({10, 0, 0});
+    p->transform().SetLocalEulerZ(90);
+    p->transform().SetLocalScale({2, 2, 1});
+    GameObject* c = world.CreateObject("c", &p->transform());
+    c->transform().SetLocalPosition({1, 0, 0});
+    EXPECT_NEAR(c->transform().position().x, 10, 1e-5);
+    EXPECT_NEAR(c->transform().position().y, 2, 1e-5);
+    c->transform().SetPosition({0, 0, 0});
+    EXPECT_NEAR(c->transform().position().x, 0, 1e-5);
+    EXPECT_NEAR(c->transform().position().y, 0, 1e-5);
+    EXPECT_NEAR(c->transform().up().x, -1, 1e-5);
+}
+
+TEST_F(ObjectModel, FixedStepsFollowScaledTimeWithACapPerFrame) {
+    GameObject* go = world.CreateObject("a");
+    auto* r = go->AddComponent<Recorder>();
+    Frames(1);  // Start
+    const int before = r->fixedUpdates;
+    Frames(60);  // one second: fifty 0.02 s steps
+    EXPECT_EQ(r->fixedUpdates - before, 50);
+    Time::SetTimeScale(0.5f);
+    const int half = r->fixedUpdates;
+    Frames(60);
+    EXPECT_EQ(r->fixedUpdates - half, 25);
+    Time::SetTimeScale(1);
+    const int stall = r->fixedUpdates;
+    world.Frame(10.0);  // a stall is capped at 1/3 s of frame time
+    EXPECT_LE(r->fixedUpdates - stall, 17);
+    EXPECT_NEAR(Time::unscaledDeltaTime(), 1.0f / 3.0f, 1e-6);
+}
+
+TEST_F(ObjectModel, RandomRangesAndSeeding) {
+    Random::Seed(42);
+    std::vector<int> first;
+    for (int i = 0; i < 20; ++i) first.push_back(Random::Range(0, 4));
+    Random::Seed(42);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 4), first[static_cast<std::size_t>(i)]);
+    int seen[4] = {};
+    for (int i = 0; i < 4000; ++i) {
+        const int v = Random::Range(0, 4);
+        ASSERT_TRUE(v >= 0 && v < 4);
+        ++seen[v];
+        const float f = Random::Range(-1.0f, 1.0f);
+        ASSERT_TRUE(f >= -1.0f && f <= 1.0f);
+    }
+    for (int n : seen) EXPECT_GT(n, 800);  // each near a quarter
+    EXPECT_EQ(Random::Range(5, 5), 5);
+    EXPECT_NE(Random::NewGuid(), Random::NewGuid());
+}
