@@ -1,0 +1,61 @@
+#pragma once
+// Asset<T>: a field that names a file in the assets folder ("art/arrow.svg"). The scene loader fills
+// it through the AssetDatabase, so every field naming the same file shares one loaded copy.
+#include <memory>
+#include <string>
+
+#include "platform/core/Object.h"
+#include "platform/data/AssetDatabase.h"
+
+namespace Engine {
+
+class AssetBase {
+  public:
+    virtual ~AssetBase() = default;
+
+    // The path relative to the assets folder; empty when no asset is set.
+    const std::string& path() const { return path_; }
+    virtual bool IsSet() const = 0;
+    // Loads the asset through the database (throws SceneFault on a missing or broken file).
+    virtual void Load(AssetDatabase& assets, const std::string& relativePath) = 0;
+    virtual void Clear() = 0;
+
+  protected:
+    std::string path_;
+};
+
+template <class T>
+class Asset : public AssetBase {
+  public:
+    using asset_type = T;
+    Asset() = default;
+    Asset(std::shared_ptr<const T> value, std::string path) : value_(std::move(value)) {
+        path_ = std::move(path);
+    }
+
+    const T* Get() const { return value_.get(); }
+    const std::shared_ptr<const T>& Shared() const { return value_; }
+    const T* operator->() const { return &Checked(); }
+    const T& operator*() const { return Checked(); }
+    explicit operator bool() const { return value_ != nullptr; }
+
+    bool IsSet() const override { return value_ != nullptr; }
+    void Load(AssetDatabase& assets, const std::string& relativePath) override {
+        value_ = assets.Load<T>(relativePath);
+        path_ = AssetDatabase::NormalizePath(relativePath);
+    }
+    void Clear() override {
+        value_.reset();
+        path_.clear();
+    }
+
+  private:
+    const T& Checked() const {
+        if (!value_) throw SceneFault("asset field is not set");
+        return *value_;
+    }
+
+    std::shared_ptr<const T> value_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,34 @@
+#include "platform/data/RefNamer.h"
+
+#include "platform/data/EventList.h"
+
+namespace Engine {
+
+bool RefNamer::Enter(const char* name) {
+    path_.push_back(std::string(path_.empty() ? "" : ".") + name);
+    return true;
+}
+
+void RefNamer::EnterIndex(std::size_t index) {
+    path_.push_back("[" + std::to_string(index) + "]");
+}
+
+void RefNamer::Visit(EventList& v) {
+    const std::string base = Label();
+    for (std::size_t i = 0; i < v.Entries().size(); ++i)
+        v.Entries()[i].target.SetLabel(base + "[" + std::to_string(i) + "].target");
+}
+
+std::string RefNamer::Label() const {
+    std::string label = typeName_ + ".";
+    for (const auto& p : path_)
+        label += p;
+    return label;
+}
+
+void NameRefs(Component& component) {
+    RefNamer namer(component.TypeName());
+    component.Reflect(namer);
+}
+
+}  // namespace Engine

@@ -1,0 +1,73 @@
+#include "platform/tween/Tween.h"
+
+#include "platform/tween/TweenCore.h"
+
+namespace Engine {
+
+namespace {
+
+class TweenEndWait : public WaitNode {
+  public:
+    explicit TweenEndWait(std::shared_ptr<TweenCore> core) : core_(std::move(core)) {}
+    bool ReadyNow() override { return Ended(); }
+    bool Poll(const FrameStep&) override { return Ended(); }
+    bool SkipsCurrentFrame() const override { return false; }
+
+  private:
+    bool Ended() const { return !core_ || !core_->IsActive(); }
+    std::shared_ptr<TweenCore> core_;
+};
+
+}  // namespace
+
+bool Tween::IsActive() const {
+    return core_ && core_->IsActive();
+}
+
+Tween& Tween::SetEase(Ease ease) {
+    if (core_) core_->SetEase(ease);
+    return *this;
+}
+
+Tween& Tween::SetEase(const AnimationCurve& curve) {
+    if (core_) core_->SetCurve(curve);
+    return *this;
+}
+
+Tween& Tween::SetUpdate(bool unscaledTime) {
+    if (core_) core_->SetUnscaled(unscaledTime);
+    return *this;
+}
+
+Tween& Tween::SetDelay(float seconds) {
+    if (core_) core_->SetDelay(seconds);
+    return *this;
+}
+
+Tween& Tween::OnUpdate(std::function<void()> callback) {
+    if (core_ && core_->IsActive()) core_->SetOnUpdate(std::move(callback));
+    return *this;
+}
+
+Tween& Tween::OnComplete(std::function<void()> callback) {
+    if (core_ && core_->IsActive()) core_->SetOnComplete(std::move(callback));
+    return *this;
+}
+
+Tween& Tween::OnKill(std::function<void()> callback) {
+    if (core_ && core_->IsActive()) core_->SetOnKill(std::move(callback));
+    return *this;
+}
+
+void Tween::Kill(bool complete) const {
+    // Hold the core: an OnKill that resets the field this handle lives in must not free it mid-call.
+    if (const auto core = core_) core->Kill(complete);
+}
+
+SchedulerWait Tween::AwaitCompletion(CancellationToken token) const {
+    auto node = std::make_shared<TweenEndWait>(core_);
+    node->token = std::move(token);
+    return SchedulerWait(std::move(node));
+}
+
+}  // namespace Engine

@@ -1,0 +1,56 @@
+#pragma once
+// Tween: a cheap, copyable handle to one tween run by the World's TweenManager. A default handle is
+// "none". The setters chain: DOMove(t, end, 0.3f).SetEase(Ease::OutBack).OnComplete(...).
+//
+// Natural end: the end value exactly, OnUpdate, OnComplete, OnKill. Kill(false) stops where it is and
+// calls OnKill only; Kill(true) jumps to the end value, then OnComplete and OnKill. Once the target is
+// destroyed the tween ends without any callback. A handle kept in a field works as a "running" flag
+// when the end handler sets it back to none.
+#include <functional>
+#include <memory>
+
+#include "platform/task/Awaitables.h"
+#include "platform/tween/AnimationCurve.h"
+#include "platform/tween/Ease.h"
+
+namespace Engine {
+
+class TweenCore;
+
+class Tween {
+  public:
+    Tween() noexcept = default;
+    explicit Tween(std::shared_ptr<TweenCore> core) noexcept : core_(std::move(core)) {}
+
+    explicit operator bool() const noexcept { return core_ != nullptr; }
+    bool IsNone() const noexcept { return core_ == nullptr; }
+    // False once finished or killed (and for none).
+    bool IsActive() const;
+
+    // Default: Ease::OutQuad.
+    Tween& SetEase(Ease ease);
+    // The curve maps normalised time 0..1 to progress.
+    Tween& SetEase(const AnimationCurve& curve);
+    // True: runs on unscaled time (menus while the game is paused).
+    Tween& SetUpdate(bool unscaledTime);
+    Tween& SetDelay(float seconds);
+    Tween& OnUpdate(std::function<void()> callback);
+    Tween& OnComplete(std::function<void()> callback);
+    Tween& OnKill(std::function<void()> callback);
+
+    // Killing an inactive tween does nothing.
+    void Kill(bool complete = false) const;
+
+    // Awaiting ends at the frame point after the tween has ended (completed or killed); at once for a
+    // tween that is none or already inactive.
+    SchedulerWait AwaitCompletion(CancellationToken token = {}) const;
+    SchedulerWait operator co_await() const { return AwaitCompletion(); }
+
+    bool operator==(const Tween& o) const noexcept { return core_ == o.core_; }
+    const std::shared_ptr<TweenCore>& Core() const noexcept { return core_; }
+
+  private:
+    std::shared_ptr<TweenCore> core_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,104 @@
+#include "platform/tween/TweenCore.h"
+
+namespace Engine {
+
+TweenCore::TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver> driver)
+    : duration_(duration > 0 ? duration : 0), driver_(std::move(driver)) {
+    if (target) {
+        target_ = target->LifeRecord();
+        hasTarget_ = true;
+    }
+}
+
+TweenCore::Callback TweenCore::Wrap(std::function<void()> f) {
+    if (!f) return nullptr;
+    return std::make_shared<const std::function<void()>>(std::move(f));
+}
+
+float TweenCore::Progress(float t) const {
+    if (curve_ && !curve_->empty()) return curve_->Evaluate(t);
+    if (curve_) return t;  // an empty curve reads as a straight line
+    return EvaluateEase(ease_, t);
+}
+
+void TweenCore::Advance(float deltaTime, float unscaledDeltaTime) {
+    if (!active_) return;
+    if (!TargetAlive()) {
+        KillQuietly();
+        return;
+    }
+    double step = unscaled_ ? unscaledDeltaTime : deltaTime;
+    if (delayLeft_ > 0) {
+        delayLeft_ -= step;
+        if (delayLeft_ > 0) return;
+        step = -delayLeft_;  // the rest of the frame counts towards the tween
+        delayLeft_ = 0;
+    }
+    elapsed_ += step;
+    if (elapsed_ >= duration_) {
+        Finish(true);
+        return;
+    }
+    const auto driver = driver_;  // the setter may kill the tween, which lets go of the driver
+    driver->Apply(Progress(static_cast<float>(elapsed_ / duration_)));
+    if (!active_) return;
+    if (!TargetAlive()) {
+        KillQuietly();
+        return;
+    }
+    Fire(onUpdate_);
+}
+
+void TweenCore::Finish(bool natural) {
+    const auto driver = driver_;
+    // The end value exactly; a curve that does not end at 1 (a punch) lands where it ends.
+    const float p = Progress(1);
+    if (p == 1)
+        driver->ApplyEnd();
+    else
+        driver->Apply(p);
+    if (natural && (!Fire(onUpdate_) || !active_)) return;  // killed or destroyed from OnUpdate
+    active_ = false;
+    if (Fire(onComplete_)) Fire(onKill_);
+    Release();
+}
+
+void TweenCore::Kill(bool complete) {
+    if (!active_) return;
+    if (!TargetAlive()) {
+        KillQuietly();
+        return;
+    }
+    if (complete) {
+        Finish(false);
+        return;
+    }
+    active_ = false;
+    Fire(onKill_);
+    Release();
+}
+
+void TweenCore::KillQuietly() {
+    active_ = false;
+    Release();
+}
+
+bool TweenCore::Fire(const Callback& cb) {
+    if (cb) {
+        const Callback keep = cb;
+        (*keep)();
+    }
+    if (TargetAlive()) return true;
+    KillQuietly();
+    return false;
+}
+
+void TweenCore::Release() {
+    // Callbacks often capture handles to this very tween: letting go of them breaks the cycle.
+    driver_.reset();
+    onUpdate_.reset();
+    onComplete_.reset();
+    onKill_.reset();
+}
+
+}  // namespace Engine

@@ -1,0 +1,86 @@
+#include "platform/tween/TweenManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/tween/TweenCore.h"
+
+namespace Engine {
+
+TweenManager::TweenManager() = default;
+
+TweenManager::~TweenManager() {
+    for (auto& core : tweens_)
+        core->KillQuietly();
+}
+
+TweenManager& TweenManager::Current() {
+    return World::Current().tweens();
+}
+
+Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver) {
+    return Current().Add(std::make_shared<TweenCore>(target, duration, std::move(driver)));
+}
+
+Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
+    tweens_.push_back(core);
+    return Tween(std::move(core));
+}
+
+void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
+    if (updating_) return;
+    updating_ = true;
+    struct Finally {
+        TweenManager* m;
+        ~Finally() {
+            m->Compact();
+            m->updating_ = false;
+        }
+    } finally{this};
+    // Index and size taken up front: callbacks may add tweens (they wait for the next update).
+    const std::size_t count = tweens_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::shared_ptr<TweenCore> core = tweens_[i];
+        // Like a component's Update: one failing callback is logged, a scene fault stops the frame.
+        try {
+            core->Advance(deltaTime, unscaledDeltaTime);
+        } catch (const SceneFault&) {
+            throw;
+        } catch (const std::exception& e) {
+            Log::Error(std::string("tween callback: ") + e.what());
+        }
+    }
+}
+
+void TweenManager::Compact() {
+    for (auto& core : tweens_)
+        if (!core->IsActive()) core->KillQuietly();  // a destroyed target: no callbacks
+    std::erase_if(tweens_, [](const auto& core) { return !core->IsActive(); });
+}
+
+int TweenManager::KillTweensOf(const Object& target, bool complete) {
+    const Life* life = target.LifeRecord().get();
+    const auto snapshot = tweens_;  // callbacks may start or kill tweens
+    int killed = 0;
+    for (const auto& core : snapshot) {
+        if (core->TargetLife() != life || !core->IsActive()) continue;
+        core->Kill(complete);
+        ++killed;
+    }
+    return killed;
+}
+
+void TweenManager::KillAll(bool complete) {
+    const auto snapshot = tweens_;
+    for (const auto& core : snapshot)
+        core->Kill(complete);
+}
+
+std::size_t TweenManager::ActiveCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(tweens_.begin(), tweens_.end(), [](const auto& core) { return core->IsActive(); }));
+}
+
+}  // namespace Engine

@@ -1,0 +1,41 @@
+#include "platform/tween/UiTweens.h"
+
+#include "platform/render/Graphic.h"
+#include "platform/render/Image.h"
+#include "platform/tween/TweenManager.h"
+
+namespace Engine {
+
+Tween DOFade(Graphic& g, float alpha, float duration) {
+    auto set = [p = &g](float a) {
+        Color c = p->color();
+        c.a = a;
+        p->SetColor(c);
+    };
+    return TweenManager::Start(&g, duration, std::make_shared<LerpDriver<float>>(g.color().a, alpha, set));
+}
+
+namespace {
+class ColorDriver : public TweenDriver {
+  public:
+    ColorDriver(Graphic& g, Color end) : g_(g), start_(g.color()), end_(end) {}
+    void Apply(float progress) override { g_.SetColor(Color::Lerp(start_, end_, progress)); }
+    void ApplyEnd() override { g_.SetColor(end_); }
+
+  private:
+    Graphic& g_;
+    Color start_, end_;
+};
+}  // namespace
+
+Tween DOColor(Graphic& g, Color end, float duration) {
+    return TweenManager::Start(&g, duration, std::make_shared<ColorDriver>(g, end));
+}
+
+Tween DOFillAmount(Image& image, float fill, float duration) {
+    return TweenManager::Start(&image, duration,
+                               std::make_shared<LerpDriver<float>>(
+                                   image.fillAmount(), fill, [p = &image](float f) { p->SetFillAmount(f); }));
+}
+
+}  // namespace Engine

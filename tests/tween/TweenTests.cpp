@@ -1,0 +1,393 @@
+// Tweens on a real World, frame by frame: values, eases, callback order, destroyed targets, awaiting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+#include "platform/task/Task.h"
+#include "platform/task/TaskScheduler.h"
+#include "platform/tween/Ease.h"
+#include "platform/tween/TransformTweens.h"
+#include "platform/tween/TweenManager.h"
+#include "platform/tween/UiTweens.h"
+
+namespace {
+
+using namespace Engine;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class TweenTest : public ::testing::Test {
+  protected:
+    TweenTest() {
+        world.logEcho = false;
+        world.SetBuildList({"test"});
+        world.SetSceneLoader([](Scene&, const std::string&) {});
+        world.LoadSceneNow(0);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            world.Frame(kFrame);
+    }
+    Transform& NewTransform(const char* name = "obj") { return world.CreateObject(name)->transform(); }
+
+    World world;
+};
+
+TEST(EaseTest, EndsAreExactAndCurvesHaveTheirShape) {
+    for (int e = static_cast<int>(Ease::Linear); e <= static_cast<int>(Ease::InOutBounce); ++e) {
+        EXPECT_EQ(EvaluateEase(static_cast<Ease>(e), 0), 0.0f) << EnumName(static_cast<Ease>(e));
+        EXPECT_EQ(EvaluateEase(static_cast<Ease>(e), 1), 1.0f) << EnumName(static_cast<Ease>(e));
+        EXPECT_EQ(EvaluateEase(static_cast<Ease>(e), 1.5f), 1.0f) << "clamped past the end";
+    }
+    struct Case {
+        Ease ease;
+        float t, expected;
+    };
+    const Case cases[] = {
+        {Ease::Linear, 0.3f, 0.3f},         {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},       {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InOutQuad, 0.75f, 0.875f},   {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutCubic, 0.5f, 0.875f},     {Ease::InOutCubic, 0.25f, 0.0625f},
+        {Ease::InSine, 0.5f, 0.2928932f},   {Ease::OutSine, 0.5f, 0.7071068f},
+        {Ease::InOutSine, 0.5f, 0.5f},      {Ease::OutBack, 0.5f, 1.0876975f},
+        {Ease::OutBounce, 0.5f, 0.765625f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(EvaluateEase(c.ease, c.t), c.expected, 1e-5f) << EnumName(c.ease);
+}
+
+TEST_F(TweenTest, FactoriesGoFromTheStartCapturedAtCreationToTheExactEnd) {
+    float value = 2;
+    int count = 0;
+    struct Case {
+        const char* name;
+        std::function<Tween(Transform&)> make;
+        std::function<Vector3(Transform&)> read;
+        Vector3 half, end;
+    };
+    const Case cases[] = {
+        {"DOMove",
+         [](Transform& t) {
+             return DOMove(t, {10, -4, 0}, 1);
+         },
+         [](Transform& t) { return t.position(); },
+         {5, -2, 0},
+         {10, -4, 0}},
+        {"DOLocalMove",
+         [](Transform& t) {
+             return DOLocalMove(t, {0, 8, 2}, 1);
+         },
+         [](Transform& t) { return t.localPosition(); },
+         {0, 4, 1},
+         {0, 8, 2}},
+        {"DOScale",
+         [](Transform& t) {
+             return DOScale(t, Vector3{3, 1, 1}, 1);
+         },
+         [](Transform& t) { return t.localScale(); },
+         {2, 1, 1},
+         {3, 1, 1}},
+        {"DOScale uniform",
+         [](Transform& t) { return DOScale(t, 0.0f, 1); },
+         [](Transform& t) { return t.localScale(); },
+         {0.5f, 0.5f, 0.5f},
+         {0, 0, 0}},
+        {"DOAnchorPos",
+         [](Transform& t) {
+             t.MakeRect();
+             return DOAnchorPos(t, {100, 50}, 1);
+         },
+         [](Transform& t) { return Vector3(t.anchoredPosition()); },
+         {50, 25, 0},
+         {100, 50, 0}},
+        {"DOTweenTo float",
+         [&](Transform& t) {
+             return DOTweenTo(
+                 &t, [&] { return value; }, [&](float v) { value = v; }, 4.0f, 1);
+         },
+         [&](Transform&) {
+             return Vector3{value, 0, 0};
+         },
+         {3, 0, 0},
+         {4, 0, 0}},
+        {"DOTweenTo int",
+         [&](Transform& t) {
+             return DOTweenTo(
+                 &t, [&] { return count; }, [&](int v) { count = v; }, 7, 1);
+         },
+         [&](Transform&) {
+             return Vector3{static_cast<float>(count), 0, 0};
+         },
+         {4, 0, 0},
+         {7, 0, 0}},  // 3.5 rounds up
+    };
+    for (const Case& c : cases) {
+        Transform& t = NewTransform(c.name);
+        Tween tween = c.make(t).SetEase(Ease::Linear);
+        EXPECT_TRUE(tween.IsActive());
+        Frames(30);
+        const Vector3 half = c.read(t);
+        EXPECT_NEAR(half.x, c.half.x, 1e-3f) << c.name;
+        EXPECT_NEAR(half.y, c.half.y, 1e-3f) << c.name;
+        EXPECT_NEAR(half.z, c.half.z, 1e-3f) << c.name;
+        Frames(31);
+        EXPECT_EQ(c.read(t), c.end) << c.name;
+        EXPECT_FALSE(tween.IsActive()) << c.name;
+    }
+
+    // The start is read at creation: a later change before the first update does not move it.
+    Transform& t = NewTransform();
+    Tween tween = DOLocalMove(t, {10, 0, 0}, 1);  // default ease: OutQuad
+    t.SetLocalPosition({100, 0, 0});
+    Frames(30);
+    EXPECT_NEAR(t.localPosition().x, 7.5f, 1e-3f);
+}
+
+TEST_F(TweenTest, CallbacksComeInOrderForEachWayOfEnding) {
+    enum class End { Natural, KillComplete, KillStop };
+    struct Case {
+        End end;
+        std::string events;  // U update, C complete, K kill
+        float value;
+    };
+    const Case cases[] = {
+        {End::Natural, "UUCK", 10},  // the end value, OnUpdate, OnComplete, OnKill
+        {End::KillComplete, "UCK", 10},
+        {End::KillStop, "UK", -1},  // stays where it was
+    };
+    for (const Case& c : cases) {
+        float value = 0;
+        std::string events;
+        Tween tween = DOTweenTo(
+                          nullptr, [&] { return value; }, [&](float v) { value = v; }, 10.0f, 0.025f)
+                          .SetEase(Ease::Linear)
+                          .OnUpdate([&] { events += 'U'; })
+                          .OnComplete([&] {
+                              EXPECT_FALSE(tween.IsActive());
+                              EXPECT_EQ(value, 10.0f);
+                              events += 'C';
+                          })
+                          .OnKill([&] { events += 'K'; });
+        Frames(1);
+        const float mid = value;
+        EXPECT_GT(mid, 0.0f);
+        EXPECT_LT(mid, 10.0f);
+        if (c.end == End::KillComplete) tween.Kill(true);
+        if (c.end == End::KillStop) tween.Kill(false);
+        Frames(2);
+        tween.Kill(true);  // inactive by now: nothing happens
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(value, c.value < 0 ? mid : c.value);
+        EXPECT_FALSE(tween.IsActive());
+    }
+    Tween none;
+    EXPECT_TRUE(none.IsNone());
+    EXPECT_FALSE(none.IsActive());
+    none.Kill(true);
+    none.SetEase(Ease::InQuad).OnComplete([] { FAIL(); });
+}
+
+TEST_F(TweenTest, CallbacksMayKillAndCreateTweens) {
+    float a = 0, b = 0;
+    int kills = 0;
+    Tween second;
+    Tween first = DOTweenTo(
+                      nullptr, [&] { return a; }, [&](float v) { a = v; }, 1.0f, 1)
+                      .OnUpdate([&] {
+                          first.Kill();  // kills itself mid-update
+                          second = DOTweenTo(
+                              nullptr, [&] { return b; }, [&](float v) { b = v; }, 5.0f, 0);
+                      })
+                      .OnKill([&] {
+                          ++kills;
+                          first = {};  // the "running" field pattern: reset from its own end handler
+                      });
+    Frames(1);
+    EXPECT_EQ(kills, 1);
+    EXPECT_TRUE(first.IsNone());
+    EXPECT_TRUE(second.IsActive());  // created during the update: advances from the next one
+    EXPECT_EQ(b, 0.0f);
+    Frames(1);
+    EXPECT_EQ(b, 5.0f);  // duration 0 completes at its first update
+    EXPECT_FALSE(second.IsActive());
+    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+}
+
+class Holder : public Component {
+    AR_COMPONENT(Holder)
+  public:
+    int value = 0;
+};
+
+TEST_F(TweenTest, ADestroyedTargetEndsItsTweensWithoutCallbacks) {
+    Transform& t = NewTransform();
+    auto* holder = t.gameObject().AddComponent<Holder>();
+    int calls = 0;
+    // Every callback touches the component: any call after the destroy would read freed memory.
+    auto touch = [holder, &calls] {
+        ++holder->value;
+        ++calls;
+    };
+    Tween move = DOLocalMove(t, {5, 0, 0}, 1).OnUpdate(touch).OnComplete(touch).OnKill(touch);
+    Tween value =
+        DOTweenTo(
+            holder, [holder] { return holder->value; }, [holder](int v) { holder->value = v; }, 9, 1)
+            .OnKill(touch);
+    Frames(2);
+    EXPECT_EQ(calls, 2);
+    world.DestroyImmediate(&t.gameObject());
+    EXPECT_FALSE(move.IsActive());
+    move.Kill(true);  // would write the destroyed transform and call back
+    value.Kill(false);
+    Frames(2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+}
+
+TEST_F(TweenTest, CurveEaseMapsNormalisedTimeToProgress) {
+    Transform& smooth = NewTransform("smooth");
+    Transform& punch = NewTransform("punch");
+    DOLocalMove(smooth, {8, 0, 0}, 1).SetEase(AnimationCurve::EaseInOut());
+    // Out and back: a curve that ends at 0 lands where it started.
+    DOLocalMove(punch, {8, 0, 0}, 1).SetEase(AnimationCurve({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}}));
+    Frames(15);
+    EXPECT_NEAR(smooth.localPosition().x, 8 * 0.15625f, 1e-3f);  // 3t^2 - 2t^3 at t = 1/4
+    EXPECT_NEAR(punch.localPosition().x, 8 * 0.5f, 1e-3f);
+    Frames(46);
+    EXPECT_EQ(smooth.localPosition().x, 8.0f);
+    EXPECT_EQ(punch.localPosition().x, 0.0f);
+}
+
+TEST_F(TweenTest, DelayAndUnscaledTime) {
+    Time::SetTimeScale(0);  // paused game
+    Transform& scaled = NewTransform("scaled");
+    Transform& menu = NewTransform("menu");
+    DOLocalMove(scaled, {1, 0, 0}, 0.1f);
+    Tween t = DOLocalMove(menu, {1, 0, 0}, 0.1f).SetUpdate(true).SetDelay(0.05f).SetEase(Ease::Linear);
+    Frames(3);
+    EXPECT_NEAR(menu.localPosition().x, 0.0f, 1e-4f);  // the delay just ran out
+    Frames(3);
+    EXPECT_NEAR(menu.localPosition().x, 0.5f, 1e-3f);
+    Frames(4);
+    EXPECT_EQ(menu.localPosition().x, 1.0f);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_EQ(scaled.localPosition().x, 0.0f);
+    Time::SetTimeScale(1);
+}
+
+TEST_F(TweenTest, AwaitingATweenResumesAtTheFramePointAfterItEnds) {
+    Transform& t = NewTransform();
+    std::vector<std::int64_t> resumed;
+    auto run = [](Transform& tr, std::vector<std::int64_t>& at) -> Task<> {
+        co_await DOLocalMove(tr, {1, 0, 0}, 0.04f);  // ends in the third frame's tween update
+        at.push_back(Time::frameCount());
+        co_await Tween();  // none: at once
+        Tween killed = DOLocalMove(tr, {2, 0, 0}, 10);
+        killed.Kill();
+        co_await killed;  // inactive: at once
+        at.push_back(Time::frameCount());
+        Tween later = DOLocalMove(tr, {3, 0, 0}, 10);
+        co_await later.AwaitCompletion();
+        at.push_back(Time::frameCount());
+    };
+    const std::int64_t start = Time::frameCount();
+    auto task = run(t, resumed);
+    Frames(3);
+    ASSERT_EQ(resumed.size(), 2u);
+    EXPECT_EQ(resumed[0], start + 2);  // the same frame: tweens advance before the frame point
+    EXPECT_EQ(resumed[1], start + 2);
+    world.tweens().KillTweensOf(t);
+    Frames(1);
+    EXPECT_TRUE(task.IsDone());
+    EXPECT_EQ(resumed.back(), start + 3);
+}
+
+class Slider : public Component {
+    AR_COMPONENT(Slider)
+  public:
+    int* arrived = nullptr;
+    Task<> Slide() {
+        co_await DOLocalMove(transform(), {4, 0, 0}, 1).OnUpdate([this] { ++moves; });
+        ++*arrived;
+        ++moves;  // touches the component: must never run once it is destroyed
+    }
+    int moves = 0;
+};
+
+TEST_F(TweenTest, AComponentAwaitingItsOwnTweenIsDroppedWithIt) {
+    int arrived = 0;
+    auto* kept = world.CreateObject("kept")->AddComponent<Slider>();
+    auto* gone = world.CreateObject("gone")->AddComponent<Slider>();
+    kept->arrived = gone->arrived = &arrived;
+    kept->Slide().Forget();
+    gone->Slide().Forget();
+    Frames(10);
+    world.DestroyImmediate(&gone->gameObject());
+    Frames(60);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(kept->transform().localPosition().x, 4.0f);
+    EXPECT_EQ(world.tasks().LiveTaskCount(), 0u);
+    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+}
+
+TEST_F(TweenTest, ShakeStaysWithinItsStrengthAndReturnsHome) {
+    Random::Seed(7);
+    Transform& t = NewTransform();
+    t.SetLocalPosition({3, 4, 1});
+    Tween shake = DOShakePosition(t, 0.5f, 2, 10, 90, false, true);
+    float farthest = 0, lastQuarter = 0;
+    for (int frame = 1; frame < 30; ++frame) {
+        Frames(1);
+        const Vector3 p = t.localPosition();
+        EXPECT_EQ(p.z, 1.0f);
+        const float off = (p - Vector3{3, 4, 1}).Magnitude();
+        EXPECT_LE(off, 2.0f + 1e-4f);
+        farthest = std::max(farthest, off);
+        if (frame > 22) lastQuarter = std::max(lastQuarter, off);
+    }
+    EXPECT_GT(farthest, 1.0f);
+    EXPECT_LT(lastQuarter, 1.0f);  // fading out
+    Frames(2);
+    EXPECT_EQ(t.localPosition(), (Vector3{3, 4, 1}));
+    EXPECT_FALSE(shake.IsActive());
+
+    DOShakePosition(t, 0.5f, 3, 10, 90, true);
+    for (int frame = 0; frame < 20; ++frame) {
+        Frames(1);
+        const Vector3 off = t.localPosition() - Vector3{3, 4, 1};
+        EXPECT_EQ(off.x, std::round(off.x));
+        EXPECT_EQ(off.y, std::round(off.y));
+    }
+}
+
+TEST_F(TweenTest, UiTweensWriteOnlyTheirChannel) {
+    GameObject* go = world.CreateObject("ui");
+    go->transform().MakeRect();
+    auto* image = go->AddComponent<Image>();
+    auto* label = world.CreateObject("label")->AddComponent<Text>();
+    image->SetColor({0.2f, 0.4f, 0.6f, 1});
+    label->SetColor({1, 0, 0, 0});
+    DOFade(*image, 0, 0.1f);
+    DOFade(*label, 1, 0.1f);
+    DOFillAmount(*image, 0.25f, 0.1f);
+    Frames(3);
+    image->SetColor({0.9f, 0.9f, 0.9f, image->color().a});  // other code tints it meanwhile
+    Frames(4);
+    EXPECT_EQ(image->color(), (Color{0.9f, 0.9f, 0.9f, 0}));
+    EXPECT_EQ(label->color(), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(image->fillAmount(), 0.25f);
+}
+
+}  // namespace
