@@ -42,7 +42,7 @@ TEST(HitManager, InitialRowFillsSlotsOneToNMinusTwo) {
 TEST(HitManager, MatchAdvancesTheRowAndAddsAHalfTransparentArrowAtTheBack) {
     TestGame g;
     const auto before = Symbols(g);
-    Engine::Object* oldFront = g.Slot(1).ArrowObj.Get();
+    Engine::Ref<Game::Arrow> oldFront = g.Slot(1).ArrowObj;
     g.EnterFront();
     const auto after = Symbols(g);
     for (std::size_t i = 1; i + 2 < after.size(); ++i) EXPECT_EQ(after[i], before[i + 1]) << i;
@@ -50,7 +50,7 @@ TEST(HitManager, MatchAdvancesTheRowAndAddsAHalfTransparentArrowAtTheBack) {
     EXPECT_EQ(HitManager::TotlaScore, 1);
     EXPECT_EQ(g.Battle().HitCountSinceAttack(), 0);  // HitCount 1: attack check met and reset
     EXPECT_EQ(g.Slot(8).ArrowObj.Get(), g.Slot(9).ArrowObj.Get());  // entry slot shares the new widget
-    EXPECT_NE(g.Slot(1).ArrowObj.Get(), oldFront);
+    EXPECT_FALSE(oldFront);
     EXPECT_EQ(LiveArrowWidgets(g), 8);  // one created, one destroyed
 
     g.RunSeconds(0.6);  // fade-in and slide complete
@@ -108,19 +108,20 @@ TEST(HitManager, BarrageFrontNeedsEveryRepetitionAndDefersTheAttackCheck) {
     auto& front = g.Slot(1);
     front.arrowState = ArrowState::Barrage;
     front.BarrageCount = 3;
-    Engine::Text* label = front.ArrowObj->CountLabel();
+    Engine::Ref<Engine::Text> label = front.ArrowObj->CountLabel();
     label->gameObject().SetActive(true);
-    Game::Arrow* widget = front.ArrowObj.Get();
+    Engine::Ref<Game::Arrow> widget = front.ArrowObj;
 
     g.EnterFront();
-    EXPECT_EQ(g.Slot(1).ArrowObj.Get(), widget);
+    EXPECT_EQ(g.Slot(1).ArrowObj.Get(), widget.Get());
     EXPECT_EQ(label->text(), "2");
     g.EnterFront();
     EXPECT_EQ(label->text(), "1");
     EXPECT_EQ(g.Battle().HitCountSinceAttack(), 2);
-    g.EnterFront();
+    g.JudgeFront();  // within the frame: the cleared widget is still there to look at
     EXPECT_FALSE(label->gameObject().activeSelf());
-    EXPECT_NE(g.Slot(1).ArrowObj.Get(), widget);
+    g.RunFrames(1);
+    EXPECT_FALSE(widget);  // cleared from the row and destroyed
     EXPECT_EQ(HitManager::Combo, 3);
     EXPECT_EQ(g.Battle().HitCountSinceAttack(), 3);  // no attack check on a barrage
     g.EnterFront();
@@ -160,13 +161,13 @@ TEST(HitManager, DispearFrontTakesOneRepetitionFromABarrageBehind) {
     g.Slot(1).arrowState = ArrowState::Dispear;
     g.Slot(2).arrowState = ArrowState::Barrage;
     g.Slot(2).BarrageCount = 1;
-    Game::Arrow* barrage = g.Slot(2).ArrowObj.Get();
+    Engine::Ref<Game::Arrow> barrage = g.Slot(2).ArrowObj;
     g.EnterFront();
-    ASSERT_EQ(g.Slot(1).ArrowObj.Get(), barrage);
+    ASSERT_EQ(g.Slot(1).ArrowObj.Get(), barrage.Get());
     EXPECT_EQ(g.Slot(1).BarrageCount, 0);
     EXPECT_EQ(barrage->CountLabel()->text(), "0");
     g.EnterFront();  // count 0: a plain match clears it
-    EXPECT_NE(g.Slot(1).ArrowObj.Get(), barrage);
+    EXPECT_FALSE(barrage);
 }
 
 TEST(HitManager, HitCountThreeCountsAcrossAMismatch) {

@@ -70,6 +70,14 @@ Engine::KeyCode TestGame::KeyFor(const std::string& symbol) {
 
 void TestGame::EnterFront() { PressKey(KeyFor(Slot(1).ArrowDriect)); }
 
+void TestGame::JudgeFront() {
+    const std::string s = Slot(1).ArrowDriect;
+    if (s == "⇧") Battle().But_UP();
+    else if (s == "⇦") Battle().But_Left();
+    else if (s == "⇩") Battle().But_Down();
+    else Battle().But_Right();
+}
+
 void TestGame::EnterWrong() {
     const std::string front = Slot(1).ArrowDriect;
     PressKey(front == "⇧" ? Engine::KeyCode::S : Engine::KeyCode::W);

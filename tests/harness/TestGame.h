@@ -35,6 +35,8 @@ public:
     Game::ArrowsData& Slot(std::size_t i) { return Battle().arrowsDatas.at(i); }
     // Enters the symbol the front slot expects (or the wrong one).
     void EnterFront();
+    // Judges the front's own symbol at once, inside the current frame (no frame is run).
+    void JudgeFront();
     void EnterWrong();
     static Engine::KeyCode KeyFor(const std::string& symbol);
 

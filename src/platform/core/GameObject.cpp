@@ -5,6 +5,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
+#include "platform/data/RefNamer.h"
 
 namespace Engine {
 
@@ -53,6 +54,7 @@ void GameObject::EndConstruction() {
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
+    NameRefs(*raw);  // so that a null dereference names the field, whoever built the component
     components_.push_back(std::move(c));
     if (!IsConstructing() && activeInHierarchy()) {
         raw->awoken_ = true;

@@ -226,6 +226,7 @@ void World::EndOfFrame() {
 
 void World::Frame(double realDelta) {
     const int steps = time_.BeginFrame(realDelta);
+    tasks_->BeginFrame();
     input_->BeginFrame();
     for (System* s : std::vector<System*>(systems_)) s->AfterInput();
     FixedSteps(steps);
