@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "AudioLatencyBench.h"
 #include "app/GameHost.h"
 #include "battle/HitManager.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
@@ -63,5 +64,6 @@ int main(int argc, char** argv) {
     const double bare = Engine::MeasureBareSdlLoop(renderFrames);
     std::printf("offscreen battle HUD 1920x1080: %.2f ms/frame; bare clear+present: %.2f ms/frame; ratio %.1f\n",
                 hud, bare, bare > 0 ? hud / bare : 0.0);
+    Bench::PrintAudioStartLatency();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "frame/TagName.h"
 #include "frame/TransitionUI.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/RegisterAudioComponents.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/render/RegisterRenderComponents.h"
 #include "results/InFinish.h"
@@ -23,12 +24,13 @@ void RegisterGameComponents() {
     done = true;
     auto& r = Engine::ComponentRegistry::Instance();
     Engine::RegisterRenderComponents(r);
+    Engine::RegisterAudioComponents(r);
     r.Register<Engine::Animator>();
 
     r.Register<GameInit>();
     r.Register<Init>();
     r.Register<RunDemoV2>();
-    r.Register<TagName>();
+    r.Register<TagName>().Method("PlaySoundEffect", &TagName::PlaySoundEffect);
     r.Register<TransitionUI>();
     r.Register<SoundManager>().Method("PlaySoundEffect", &SoundManager::PlaySoundEffect);
     r.Register<HitManager>()

@@ -1,10 +1,12 @@
 #include "app/GameHost.h"
 
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
 #include "battle/HitManager.h"
 #include "frame/RunDemoV2.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderDevice.h"
@@ -43,11 +45,16 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     });
     ui_ = std::make_unique<Engine::UiEventSystem>();
     world_->AddSystem(ui_.get());
+    // Headless runs play nothing but record every play, like the window does.
+    audio_ = std::make_unique<Engine::AudioDevice>(options_.headless ? Engine::AudioDevice::Mode::Headless
+                                                                     : Engine::AudioDevice::Mode::Mixer);
+    audio_->Attach(*world_);
     if (options_.phase) RunDemoV2::status = *options_.phase;
 }
 
 GameHost::~GameHost() {
     world_->RemoveSystem(ui_.get());
+    audio_.reset();  // the device goes before the World it is attached to
     world_.reset();
 }
 
@@ -100,6 +107,10 @@ nlohmann::ordered_json GameHost::Report() const {
                            {"arrowState", Engine::EnumName(slot.arrowState)},
                            {"BarrageCount", slot.BarrageCount}});
     r["row"] = row;
+    auto sounds = nlohmann::ordered_json::array();
+    for (const Engine::PlayRecord& p : audio_->Plays())
+        sounds.push_back({{"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}});
+    r["sounds"] = sounds;
     auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines()) log.push_back(line.text);
     r["log"] = log;

@@ -12,6 +12,7 @@
 #include "platform/core/World.h"
 
 namespace Engine {
+class AudioDevice;
 class RenderDevice;
 class UiEventSystem;
 }  // namespace Engine
@@ -33,6 +34,7 @@ public:
     GameHost& operator=(const GameHost&) = delete;
 
     Engine::World& world() { return *world_; }
+    Engine::AudioDevice& audio() { return *audio_; }
     const GameOptions& options() const { return options_; }
     // The frame about to run (frames are numbered from 0).
     std::int64_t frame() const { return world_->FrameIndex(); }
@@ -54,6 +56,7 @@ private:
     GameOptions options_;
     std::unique_ptr<Engine::World> world_;
     std::unique_ptr<Engine::UiEventSystem> ui_;
+    std::unique_ptr<Engine::AudioDevice> audio_;
     Engine::RenderDevice* renderer_ = nullptr;
     std::vector<ScriptEvent> script_;
     std::size_t nextEvent_ = 0;

@@ -1,0 +1,94 @@
+#pragma once
+// AudioDevice: the engine's sound output, a World system the host creates and attaches.
+//   Mode::Mixer     plays through SDL_mixer (the window build). If the mixer cannot open, one error
+//                   line is logged and the device goes on silently.
+//   Mode::Headless  opens nothing and plays nothing (headless runs, bots, tests).
+// In every mode each play is recorded in order with its frame, clip name and volume, so headless runs
+// and tests can see what would have been heard. Whether a source is playing follows the mixer when it
+// is open, else the clip's length on the World's unscaled clock.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/World.h"
+
+namespace Engine {
+
+class AudioClip;
+class AudioSource;
+class MixerOutput;
+
+struct PlayRecord {
+    std::int64_t frame = 0;  // Time::frameCount() when the play was asked for
+    std::string clip;        // the clip's name
+    float volume = 0;        // what it plays at, 0..1 (a one-shot: source volume x volume scale)
+    bool oneShot = true;     // false: a source playing its own clip
+    bool operator==(const PlayRecord&) const = default;
+};
+
+class AudioDevice : public System {
+  public:
+    enum class Mode { Headless, Mixer };
+
+    explicit AudioDevice(Mode mode);
+    ~AudioDevice() override;
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
+
+    // Adds the device to the world's systems and makes it the device that world's audio sources use
+    // (the mixer opens here, so its error line goes to that world's log). Detach, or destroy the
+    // device, before the World goes.
+    void Attach(World& world);
+    void Detach();
+    // The device attached to the current World, or null.
+    static AudioDevice* Current();
+
+    Mode mode() const { return mode_; }
+    // The mixer is open and sound is heard.
+    bool IsOpen() const;
+    int DeviceRate() const;
+    int BufferFrames() const;
+    // Null unless the mixer is open.
+    MixerOutput* Output() const;
+
+    const std::vector<PlayRecord>& Plays() const { return plays_; }
+    void ClearPlays() { plays_.clear(); }
+
+    // The audio source's side. Volumes are final (0..1).
+    void PlayOneShot(const AudioClip& clip, float volume);
+    void Play(const AudioSource& source, const AudioClip& clip, float volume, bool loop);
+    void Stop(const AudioSource& source);
+    bool IsPlaying(const AudioSource& source) const;
+    // The source is going away: its channel becomes free.
+    void Forget(const AudioSource& source);
+    // Converts the clip for the mixer now rather than at its first play.
+    void Prepare(const AudioClip& clip);
+
+  private:
+    struct SourceState {
+        int channel = -1;  // mixer channel, when the mixer is open
+        double startedAt = 0;
+        double length = 0;
+        bool loop = false;
+        bool playing = false;
+    };
+
+    int ChunkFor(const AudioClip& clip);
+    int ChannelFor(const AudioSource& source);
+    void Record(const AudioClip& clip, float volume, bool oneShot);
+    static double Now();
+
+    Mode mode_;
+    World* world_ = nullptr;
+    std::unique_ptr<MixerOutput> mixer_;
+    bool opened_ = false;  // the mixer open was tried
+    std::vector<PlayRecord> plays_;
+    std::unordered_map<std::uint64_t, int> chunks_;  // clip id -> mixer chunk (-1: could not convert)
+    std::map<const AudioSource*, SourceState> sources_;
+    bool warnedChannels_ = false;
+};
+
+}  // namespace Engine
