@@ -12,7 +12,8 @@ void CollectCameras(GameObject& go, std::vector<Camera*>& out) {
     for (const auto& c : go.Components())
         if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->Enabled() && !cam->IsDestroyRequested())
             out.push_back(cam);
-    for (Transform* child : go.transform().Children()) CollectCameras(child->gameObject(), out);
+    for (Transform* child : go.transform().Children())
+        CollectCameras(child->gameObject(), out);
 }
 }  // namespace
 
@@ -20,14 +21,16 @@ void Camera::Reflect(FieldVisitor& v) {
     v.Field("orthographicSize", orthographicSize);
     v.Field("backgroundColor", backgroundColor);
     if (v.IsReading() && !(orthographicSize > 0))
-        throw SceneFault("Camera.orthographicSize must be greater than 0, not " + std::to_string(orthographicSize));
+        throw SceneFault("Camera.orthographicSize must be greater than 0, not " +
+                         std::to_string(orthographicSize));
 }
 
 Camera* Camera::Main() {
     if (!World::HasCurrent()) return nullptr;
     std::vector<Camera*> cameras;
     for (const auto& scene : World::Current().Scenes())
-        for (GameObject* root : scene->Roots()) CollectCameras(*root, cameras);
+        for (GameObject* root : scene->Roots())
+            CollectCameras(*root, cameras);
     for (Camera* cam : cameras)
         if (cam->gameObject().CompareTag("MainCamera")) return cam;
     return cameras.empty() ? nullptr : cameras.front();
@@ -43,7 +46,9 @@ Affine2D Camera::WorldToScreenMatrix() const {
     return Affine2D{ppu, 0, 0, ppu, kReferenceWidth / 2 - eye.x * ppu, kReferenceHeight / 2 - eye.y * ppu};
 }
 
-Vector2 Camera::WorldToScreenPoint(Vector3 world) const { return WorldToScreenMatrix().Apply({world.x, world.y}); }
+Vector2 Camera::WorldToScreenPoint(Vector3 world) const {
+    return WorldToScreenMatrix().Apply({world.x, world.y});
+}
 
 Vector3 Camera::ScreenToWorldPoint(Vector2 screen) const {
     const Vector2 p = WorldToScreenMatrix().Inverse().Apply(screen);

@@ -10,7 +10,7 @@ class FieldVisitor;
 
 class Camera : public Component {
     AR_COMPONENT(Camera)
-public:
+  public:
     static constexpr float kReferenceWidth = 1920;
     static constexpr float kReferenceHeight = 1080;
 

@@ -6,11 +6,11 @@
 namespace Engine {
 
 class Graphic : public Component {
-public:
+  public:
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
 
-protected:
+  protected:
     Color color_ = Color::White();
 };
 

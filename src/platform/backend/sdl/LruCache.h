@@ -1,0 +1,64 @@
+#pragma once
+// LruCache: a map that forgets its least recently used entries past a count or a total cost (bytes of
+// texture memory, say). Values are owned; evicting one destroys it.
+#include <cstddef>
+#include <list>
+#include <map>
+#include <utility>
+
+namespace Engine {
+
+template <class Key, class Value>
+class LruCache {
+  public:
+    LruCache(std::size_t maxEntries, std::size_t maxCost) : maxEntries_(maxEntries), maxCost_(maxCost) {}
+
+    // The value for `key`, now the most recently used; null when absent.
+    Value* Find(const Key& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second);
+        return &it->second->value;
+    }
+
+    // Stores a value (replacing one under the same key) and evicts old entries past the limits; the new
+    // entry itself always stays.
+    Value& Insert(const Key& key, Value value, std::size_t cost) {
+        if (auto it = index_.find(key); it != index_.end()) Erase(it);
+        order_.push_front(Node{key, std::move(value), cost});
+        index_.emplace(key, order_.begin());
+        cost_ += cost;
+        while (order_.size() > 1 && (order_.size() > maxEntries_ || cost_ > maxCost_))
+            Erase(index_.find(order_.back().key));
+        return order_.front().value;
+    }
+
+    std::size_t size() const { return order_.size(); }
+    std::size_t cost() const { return cost_; }
+    void Clear() {
+        index_.clear();
+        order_.clear();
+        cost_ = 0;
+    }
+
+  private:
+    struct Node {
+        Key key;
+        Value value;
+        std::size_t cost;
+    };
+    using Iter = typename std::list<Node>::iterator;
+
+    void Erase(typename std::map<Key, Iter>::iterator it) {
+        cost_ -= it->second->cost;
+        order_.erase(it->second);
+        index_.erase(it);
+    }
+
+    std::size_t maxEntries_, maxCost_;
+    std::size_t cost_ = 0;
+    std::list<Node> order_;
+    std::map<Key, Iter> index_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,200 @@
+#include "platform/backend/sdl/SdlRenderDevice.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/backend/sdl/SdlHandles.h"
+#include "platform/backend/sdl/SdlQuad.h"
+#include "platform/backend/sdl/SdlSpriteCache.h"
+#include "platform/backend/sdl/SdlTextPainter.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Letterbox.h"
+
+namespace Engine {
+
+struct SdlRenderDevice::Impl {
+    // Declaration order is teardown order reversed: textures go before their renderer, the renderer
+    // before the surface it draws into.
+    SurfacePtr surface;  // offscreen only
+    RendererPtr renderer;
+    std::unique_ptr<SdlSpriteCache> sprites;
+    std::unique_ptr<SdlTextPainter> text;
+    DrawList list;
+    std::vector<std::string> captures;
+
+    explicit Impl(SurfacePtr s, RendererPtr r) : surface(std::move(s)), renderer(std::move(r)) {
+        sprites = std::make_unique<SdlSpriteCache>(renderer.get());
+        text = std::make_unique<SdlTextPainter>(renderer.get());
+    }
+
+    void Draw(const DrawItem& item, const Affine2D& toOutput, float scale);
+    void Capture(const std::string& path);
+};
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error("render: " + what + ": " + SDL_GetError());
+}
+
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+float Length(Vector2 v) {
+    return v.Magnitude();
+}
+
+}  // namespace
+
+std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateOffscreen() {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(Camera::kReferenceWidth),
+                                                      static_cast<int>(Camera::kReferenceHeight), 32,
+                                                      SDL_PIXELFORMAT_ARGB8888));
+    if (!surface) Fail("cannot create the offscreen surface");
+    RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    if (!renderer) Fail("cannot create the offscreen renderer");
+    return std::unique_ptr<SdlRenderDevice>(
+        new SdlRenderDevice(std::make_unique<Impl>(std::move(surface), std::move(renderer))));
+}
+
+std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* window) {
+    // Frame pacing is ours: never wait for vsync.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    RendererPtr renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer) {
+        Log::Info(std::string("render: no accelerated renderer (") + SDL_GetError() + "), using software");
+        renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!renderer) Fail("cannot create a renderer for the window");
+    return std::unique_ptr<SdlRenderDevice>(
+        new SdlRenderDevice(std::make_unique<Impl>(nullptr, std::move(renderer))));
+}
+
+SdlRenderDevice::SdlRenderDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlRenderDevice::~SdlRenderDevice() = default;
+
+Vector2 SdlRenderDevice::OutputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+bool SdlRenderDevice::IsOffscreen() const {
+    return impl_->surface != nullptr;
+}
+
+const char* SdlRenderDevice::RendererName() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(impl_->renderer.get(), &info) != 0 || !info.name) return "unknown";
+    return info.name;
+}
+
+std::size_t SdlRenderDevice::SvgRasterCount() const {
+    return impl_->sprites->RasterCount();
+}
+std::size_t SdlRenderDevice::TextRenderCount() const {
+    return impl_->text->RenderCount();
+}
+
+void SdlRenderDevice::RequestCapture(const std::string& path) {
+    impl_->captures.push_back(path);
+}
+
+void SdlRenderDevice::DrawFrame(World& world) {
+    SDL_Renderer* r = impl_->renderer.get();
+    BuildDrawList(world, impl_->list);
+
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    const Letterbox box = Letterbox::Fit(ow, oh);
+    const Affine2D toOutput = box.ReferenceToWindowMatrix();
+
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    const Vector2 tl = box.ReferenceToWindow({0, Camera::kReferenceHeight});
+    const Vector2 br = box.ReferenceToWindow({Camera::kReferenceWidth, 0});
+    const SDL_Rect view{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
+                        static_cast<int>(std::lround(br.x - tl.x)),
+                        static_cast<int>(std::lround(br.y - tl.y))};
+    const Color bg = impl_->list.background;
+    SDL_SetRenderDrawColor(r, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
+    SDL_RenderFillRect(r, &view);
+
+    // Nothing spills into the letterbox bars.
+    SDL_RenderSetClipRect(r, &view);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    for (const DrawItem& item : impl_->list.items)
+        impl_->Draw(item, toOutput, box.scale);
+    SDL_RenderSetClipRect(r, nullptr);
+
+    auto captures = std::move(impl_->captures);
+    impl_->captures.clear();
+    for (const std::string& path : captures)
+        impl_->Capture(path);
+    SDL_RenderPresent(r);
+}
+
+void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput, float scale) {
+    SDL_Renderer* r = renderer.get();
+    const Affine2D m = toOutput * item.toScreen;
+    switch (item.kind) {
+        case DrawItem::Kind::Solid:
+            DrawQuad(r, nullptr, m, item.visible, QuadUv{}, item.color);
+            break;
+        case DrawItem::Kind::Sprite: {
+            const Rect& full = item.rect;
+            const float w = full.width * Length(m.ApplyVector({1, 0}));
+            const float h = full.height * Length(m.ApplyVector({0, 1}));
+            SDL_Texture* texture = sprites->Get(*item.sprite, w, h);
+            if (!texture) return;
+            // The visible part's place within the whole rect gives its texture coordinates.
+            const Rect& v = item.visible;
+            QuadUv uv;
+            uv.left = (v.x - full.x) / full.width;
+            uv.right = (v.x + v.width - full.x) / full.width;
+            uv.bottom = 1 - (v.y - full.y) / full.height;
+            uv.top = 1 - (v.y + v.height - full.y) / full.height;
+            if (item.flipX) {
+                uv.left = 1 - uv.left;
+                uv.right = 1 - uv.right;
+            }
+            DrawQuad(r, texture, m, v, uv, item.color);
+            break;
+        }
+        case DrawItem::Kind::Text:
+            text->Draw(item, toOutput, scale);
+            break;
+    }
+}
+
+void SdlRenderDevice::Impl::Capture(const std::string& path) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer.get(), &w, &h);
+    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!shot) {
+        Log::Error("render: cannot save frame to " + path + ": " + SDL_GetError());
+        return;
+    }
+    if (SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) !=
+        0) {
+        Log::Error("render: cannot read the frame for " + path + ": " + SDL_GetError());
+        return;
+    }
+    if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
+        Log::Error("render: cannot save frame to " + path + ": " + IMG_GetError());
+        return;
+    }
+    Log::Info("Saved frame to " + path);
+}
+
+}  // namespace Engine

@@ -1,0 +1,42 @@
+#pragma once
+// SdlRenderDevice: draws a World through an SDL_Renderer, into a window or into a 1920x1080 image in
+// memory (headless runs: no video driver needed). The reference screen is letterboxed into the output
+// by our own mapping (Letterbox), which input uses too, so drawing and pointers always agree.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/RenderDevice.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace Engine {
+
+class SdlRenderDevice final : public RenderDevice {
+  public:
+    // A 1920x1080 software surface. Throws std::runtime_error when SDL or the font cannot start.
+    static std::unique_ptr<SdlRenderDevice> CreateOffscreen();
+    // A renderer for the window: accelerated when available, else software; vsync off.
+    static std::unique_ptr<SdlRenderDevice> CreateForWindow(SDL_Window* window);
+    ~SdlRenderDevice() override;
+
+    void DrawFrame(World& world) override;
+    void RequestCapture(const std::string& path) override;
+
+    // Output size in pixels (the window's drawable size, or 1920x1080 offscreen).
+    Vector2 OutputSize() const;
+    bool IsOffscreen() const;
+    const char* RendererName() const;
+    // Work done so far: SVG rasterisations and rendered text lines (for tests and benchmarks).
+    std::size_t SvgRasterCount() const;
+    std::size_t TextRenderCount() const;
+
+  private:
+    struct Impl;
+    explicit SdlRenderDevice(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,49 @@
+#include "platform/backend/sdl/SdlSpriteCache.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/data/SpriteAsset.h"
+
+namespace Engine {
+
+namespace {
+constexpr int kStep = 8;
+constexpr int kMaxSide = 4096;
+}  // namespace
+
+int SdlSpriteCache::Quantize(float pixels) {
+    if (!(pixels > 0)) return kStep;
+    const int up =
+        static_cast<int>(std::ceil(std::min(pixels, static_cast<float>(kMaxSide)) / kStep)) * kStep;
+    return std::clamp(up, kStep, kMaxSide);
+}
+
+SDL_Texture* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float height) {
+    // Sprites made in code may have no path: their text is their name then.
+    Key key{sprite.path.empty() ? "svg:" + sprite.svg : sprite.path, Quantize(width), Quantize(height)};
+    if (TexturePtr* hit = cache_.Find(key)) return hit->get();
+    if (failed_.count(key)) return nullptr;
+
+    ++rasterCount_;
+    const int w = std::get<1>(key), h = std::get<2>(key);
+    SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
+    SurfacePtr surface(rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
+    if (rw) SDL_RWclose(rw);
+    TexturePtr texture(surface ? SDL_CreateTextureFromSurface(renderer_, surface.get()) : nullptr);
+    if (!texture) {
+        failed_.insert(key);
+        Log::Error("render: cannot rasterise sprite '" + sprite.path + "' at " + std::to_string(w) + "x" +
+                   std::to_string(h) + ": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 4;
+    return cache_.Insert(key, std::move(texture), bytes).get();
+}
+
+}  // namespace Engine

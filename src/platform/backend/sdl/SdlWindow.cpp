@@ -1,0 +1,311 @@
+#include "platform/backend/sdl/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "platform/backend/sdl/SdlHandles.h"
+#include "platform/backend/sdl/SdlRenderDevice.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/render/Letterbox.h"
+
+namespace Engine {
+
+namespace {
+
+KeyCode FromScancode(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + (s - SDL_SCANCODE_1));
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (s - SDL_SCANCODE_F1));
+    switch (s) {
+        case SDL_SCANCODE_0:
+            return KeyCode::Alpha0;
+        case SDL_SCANCODE_SPACE:
+            return KeyCode::Space;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return KeyCode::Return;
+        case SDL_SCANCODE_ESCAPE:
+            return KeyCode::Escape;
+        case SDL_SCANCODE_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDL_SCANCODE_TAB:
+            return KeyCode::Tab;
+        case SDL_SCANCODE_LEFT:
+            return KeyCode::LeftArrow;
+        case SDL_SCANCODE_RIGHT:
+            return KeyCode::RightArrow;
+        case SDL_SCANCODE_UP:
+            return KeyCode::UpArrow;
+        case SDL_SCANCODE_DOWN:
+            return KeyCode::DownArrow;
+        default:
+            return KeyCode::None;
+    }
+}
+
+double Seconds(Uint64 ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Sleeps to about 2 ms before the deadline (SDL_Delay oversleeps by up to a millisecond or so), then
+// spins on the performance counter for the rest.
+void WaitUntil(Uint64 deadline) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (now >= deadline) return;
+    const double ms = Seconds(deadline - now) * 1000.0;
+    if (ms > 2.0) SDL_Delay(static_cast<Uint32>(ms - 2.0));
+    while (SDL_GetPerformanceCounter() < deadline) {
+    }
+}
+
+void FlipFullscreen(SDL_Window* w) {
+    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::Error(std::string("window: cannot change fullscreen: ") + SDL_GetError());
+}
+
+}  // namespace
+
+struct SdlWindow::Impl {
+    WindowPtr window;
+    std::unique_ptr<SdlRenderDevice> device;
+    bool closed = false;
+    bool focused = true;
+    bool minimized = false;
+    bool background = false;  // mobile: the app went to the background
+    std::map<SDL_FingerID, int> fingers;
+
+    bool Paused() const { return !focused || minimized || background; }
+    Vector2 ToReference(float x, float y) const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window.get(), &w, &h);
+        return Letterbox::Fit(w, h).WindowToReference({x, y});
+    }
+    Vector2 FingerToReference(float fx, float fy) const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window.get(), &w, &h);
+        return Letterbox::Fit(w, h).WindowToReference(
+            {fx * static_cast<float>(w), fy * static_cast<float>(h)});
+    }
+    int FingerId(SDL_FingerID id) {
+        if (auto it = fingers.find(id); it != fingers.end()) return it->second;
+        // The smallest id not held by another finger, as phones number touches.
+        int small = 0;
+        while (std::any_of(fingers.begin(), fingers.end(), [&](const auto& f) { return f.second == small; }))
+            ++small;
+        fingers[id] = small;
+        return small;
+    }
+    void ReleaseOnPause(Input& input, bool wasPaused) {
+        if (!wasPaused && Paused()) {
+            input.ReleaseAll();
+            fingers.clear();
+        }
+    }
+    void Handle(const SDL_Event& e, Input& input);
+};
+
+bool SdlWindow::DisplayAvailable(std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("SDL video cannot start: ") + SDL_GetError();
+        return false;
+    }
+    bool ok = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+        why = std::string("the '") + driver + "' video driver has no display";
+        ok = false;
+    } else if (SDL_GetNumVideoDisplays() < 1) {
+        why = "no display is connected";
+        ok = false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("window: SDL video cannot start: ") + SDL_GetError());
+    impl_->window.reset(SDL_CreateWindow("Arrow Runner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
+                                         720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!impl_->window) {
+        const std::string why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error("window: cannot create the window: " + why);
+    }
+    try {
+        impl_->device = SdlRenderDevice::CreateForWindow(impl_->window.get());
+    } catch (...) {
+        impl_->window.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw;
+    }
+    SDL_SetWindowMinimumSize(impl_->window.get(), 320, 180);
+    Log::Info(std::string("window: renderer ") + impl_->device->RendererName());
+}
+
+SdlWindow::~SdlWindow() {
+    impl_->device.reset();
+    impl_->window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SdlRenderDevice& SdlWindow::device() {
+    return *impl_->device;
+}
+bool SdlWindow::closed() const {
+    return impl_->closed;
+}
+bool SdlWindow::paused() const {
+    return impl_->Paused();
+}
+
+void SdlWindow::ToggleFullscreen() {
+    FlipFullscreen(impl_->window.get());
+}
+
+void SdlWindow::PumpEvents(Input& input) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        impl_->Handle(e, input);
+}
+
+void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
+    const bool wasPaused = Paused();
+    switch (e.type) {
+        case SDL_QUIT:
+            closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    closed = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimized = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimized = false;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            background = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background = false;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
+                if (e.type == SDL_KEYDOWN) FlipFullscreen(window.get());
+                break;
+            }
+            input.QueueKey(FromScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+            break;
+        }
+        // A finger also arrives as a synthetic mouse (and on phones a mouse as a synthetic finger):
+        // only the real source counts, so one press is never read twice.
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            input.QueueMouseButton(
+                e.type == SDL_MOUSEBUTTONDOWN,
+                ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            input.QueueMouseMove(ToReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            const Vector2 at = FingerToReference(e.tfinger.x, e.tfinger.y);
+            const int id = FingerId(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN)
+                input.QueueTouch(id, at, TouchPhase::Began);
+            else if (e.type == SDL_FINGERMOTION)
+                input.QueueTouch(id, at, TouchPhase::Moved);
+            else {
+                input.QueueTouch(id, at, TouchPhase::Ended);
+                fingers.erase(e.tfinger.fingerId);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    ReleaseOnPause(input, wasPaused);
+}
+
+int RunWindowLoop(SdlWindow& window, World& world, std::function<bool()> keepRunning,
+                  std::function<void(double)> step) {
+    if (!step) step = [&world](double dt) { world.Frame(dt); };
+    struct RendererScope {
+        World& world;
+        RenderDevice* previous;
+        ~RendererScope() { world.renderer = previous; }
+    } scope{world, world.renderer};
+    if (!world.renderer) world.renderer = &window.device();
+
+    Uint64 last = SDL_GetPerformanceCounter();
+    Uint64 deadline = last;
+    bool wasPaused = false;
+    while (true) {
+        window.PumpEvents(world.input());
+        if (window.closed() || (keepRunning && !keepRunning())) break;
+        if (window.paused()) {
+            wasPaused = true;
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        if (wasPaused) {
+            // The pause is not game time: restart the clock.
+            wasPaused = false;
+            last = deadline = SDL_GetPerformanceCounter();
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        step(Seconds(now - last));
+        last = now;
+
+        const int fps = Application::TargetFrameRate();
+        if (fps <= 0) continue;
+        deadline += SDL_GetPerformanceFrequency() / static_cast<Uint64>(fps);
+        const Uint64 after = SDL_GetPerformanceCounter();
+        // A late frame moves the schedule instead of rushing frames to catch up.
+        if (deadline < after)
+            deadline = after;
+        else
+            WaitUntil(deadline);
+    }
+    return 0;
+}
+
+int RunWindowLoop(World& world, std::function<bool()> keepRunning, std::function<void(double)> step) {
+    SdlWindow window;
+    return RunWindowLoop(window, world, std::move(keepRunning), std::move(step));
+}
+
+}  // namespace Engine

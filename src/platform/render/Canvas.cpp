@@ -1,0 +1,33 @@
+#include "platform/render/Canvas.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/data/FieldVisitor.h"
+#include "platform/render/Camera.h"
+
+namespace Engine {
+
+void Canvas::Reflect(FieldVisitor& v) {
+    v.Field("sortingOrder", sortingOrder);
+}
+
+void Canvas::FitReferenceScreen() {
+    if (!IsRootCanvas()) return;
+    Transform& t = transform();
+    t.MakeRect();
+    RectData& r = t.Rect();
+    r.anchorMin = r.anchorMax = {0, 0};
+    r.pivot = {0.5f, 0.5f};
+    r.sizeDelta = {Camera::kReferenceWidth, Camera::kReferenceHeight};
+    t.SetLocalEulerZ(0);
+    t.SetLocalScale({1, 1, 1});
+    // World placement even if the canvas object sits under a plain (non-UI) parent.
+    t.SetPosition({Camera::kReferenceWidth / 2, Camera::kReferenceHeight / 2, t.position().z});
+}
+
+bool Canvas::IsRootCanvas() const {
+    for (Transform* p = transform().parent(); p; p = p->parent())
+        if (p->gameObject().GetComponent<Canvas>()) return false;
+    return true;
+}
+
+}  // namespace Engine

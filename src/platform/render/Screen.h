@@ -1,0 +1,16 @@
+#pragma once
+// Screen: what game code may ask of the screen as a whole.
+#include <string>
+
+namespace Engine::Screen {
+
+// Saves the whole frame being drawn this frame as a PNG; the renderer writes it after drawing, and
+// logs where it went (or why it could not). A relative path lands in the "screenshots" folder of the
+// game's preferences folder (PrefsFolder); an absolute one is used as it is. Returns the file it will
+// write, or an empty string when no capture can happen (no renderer, no folder) after logging why.
+std::string Capture(const std::string& path);
+
+// Where relative captures go: the "screenshots" subfolder of PrefsFolder, created if missing.
+std::string CaptureFolder();
+
+}  // namespace Engine::Screen

@@ -1,0 +1,110 @@
+// Pure mappings of the render side: letterboxing, the camera, line breaking, the texture cache.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RenderScene.h"
+#include "platform/backend/sdl/LruCache.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/TextWrap.h"
+
+namespace RenderTest {
+namespace {
+
+TEST(RenderLetterbox, WindowPixelsMapToReferencePixels) {
+    const struct {
+        int w, h;
+        Vector2 window, reference;
+    } cases[] = {
+        {1280, 720, {0, 0}, {0, 1080}},             // same aspect: no bars, y flips
+        {1280, 720, {640, 360}, {960, 540}},        //
+        {1280, 720, {1280, 720}, {1920, 0}},        //
+        {1000, 1000, {500, 218.75f}, {960, 1080}},  // bars above and below
+        {1000, 1000, {0, 781.25f}, {0, 0}},         //
+        {1000, 1000, {500, 100}, {960, 1308}},      // in the top bar: above the screen
+        {3000, 1080, {540, 1080}, {0, 0}},          // bars left and right
+        {1920, 1080, {10, 20}, {10, 1060}},         //
+    };
+    for (const auto& c : cases) {
+        const Letterbox box = Letterbox::Fit(c.w, c.h);
+        const Vector2 r = box.WindowToReference(c.window);
+        EXPECT_NEAR(r.x, c.reference.x, 1e-3) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.y, c.reference.y, 1e-3) << c.w << "x" << c.h;
+        const Vector2 back = box.ReferenceToWindow(r);
+        EXPECT_NEAR(back.x, c.window.x, 1e-3);
+        EXPECT_NEAR(back.y, c.window.y, 1e-3);
+        const Vector2 m = box.ReferenceToWindowMatrix().Apply(r);
+        EXPECT_NEAR(m.x, c.window.x, 1e-3);
+        EXPECT_NEAR(m.y, c.window.y, 1e-3);
+    }
+}
+
+class RenderCamera : public RenderScene {};
+
+TEST_F(RenderCamera, MainPrefersTheTaggedActiveCameraAndMapsUnitsToPixels) {
+    Camera* first = world.CreateObject("First")->AddComponent<Camera>();
+    GameObject* tagged = world.CreateObject("Tagged");
+    tagged->SetTag("MainCamera");
+    Camera* main = tagged->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), main);
+    tagged->SetActive(false);
+    EXPECT_EQ(Camera::Main(), first);
+
+    first->transform().SetPosition({3, 1, -10});
+    first->orthographicSize = 2.7f;  // 200 px per unit
+    const Vector2 p = first->WorldToScreenPoint({4, 0.5f, 0});
+    EXPECT_NEAR(p.x, 1160, 1e-3);
+    EXPECT_NEAR(p.y, 440, 1e-3);
+    const Vector3 w = first->ScreenToWorldPoint({1160, 440});
+    EXPECT_NEAR(w.x, 4, 1e-4);
+    EXPECT_NEAR(w.y, 0.5f, 1e-4);
+}
+
+TEST(RenderTextWrap, BreaksAtSpacesAndAroundChineseButNotBeforeClosingPunctuation) {
+    // One unit per character, so widths read as character counts.
+    const TextMeasure count = [](std::string_view s) {
+        float n = 0;
+        for (unsigned char c : s)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* text;
+        float width;
+        Lines lines;
+    } cases[] = {
+        {"hello big world", 9, {"hello big", "world"}},
+        {"測試中文字", 2, {"測試", "中文", "字"}},
+        {"測試，好", 2, {"測", "試，", "好"}},
+        {"Go 測試", 3, {"Go", "測試"}},
+        {"abcdefgh", 3, {"abc", "def", "gh"}},  // a word too wide alone is cut
+        {"a\n\nb c", 0, {"a", "", "b c"}},      // no width: only line breaks
+        {"a b\nc", 9, {"a b", "c"}},
+        {"", 5, {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapText(c.text, c.width, count), c.lines) << c.text;
+}
+
+TEST(RenderLruCache, EvictsLeastRecentlyUsedPastCountOrCost) {
+    LruCache<int, std::unique_ptr<int>> cache(3, 100);
+    for (int i = 0; i < 3; ++i)
+        cache.Insert(i, std::make_unique<int>(i), 10);
+    ASSERT_NE(cache.Find(0), nullptr);  // 0 is now the freshest
+    cache.Insert(3, std::make_unique<int>(3), 10);
+    EXPECT_EQ(cache.Find(1), nullptr);
+    EXPECT_NE(cache.Find(0), nullptr);              // order now: 0, 3, 2
+    cache.Insert(4, std::make_unique<int>(4), 85);  // over cost: the oldest go until it fits
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_NE(cache.Find(0), nullptr);
+    EXPECT_EQ(cache.Find(3), nullptr);
+    EXPECT_EQ(**cache.Find(4), 4);
+    cache.Insert(5, std::make_unique<int>(5), 500);  // too big alone: kept, the rest evicted
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.cost(), 500u);
+}
+
+}  // namespace
+}  // namespace RenderTest

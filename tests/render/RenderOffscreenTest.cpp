@@ -1,0 +1,292 @@
+// Frames drawn by the offscreen SDL device through a real World, saved as PNG and read back.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "RenderScene.h"
+#include "platform/backend/sdl/PngImage.h"
+#include "platform/backend/sdl/SdlRenderDevice.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Image.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/Text.h"
+
+namespace RenderTest {
+namespace {
+
+constexpr Rgba8 kSky{27, 42, 73, 255};  // #1B2A49, the camera's background
+constexpr Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+::testing::AssertionResult Near(Rgba8 got, Rgba8 want, int tolerance = 3) {
+    const auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
+    if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b))
+        return ::testing::AssertionFailure()
+               << "got (" << +got.r << ", " << +got.g << ", " << +got.b << "), want (" << +want.r << ", "
+               << +want.g << ", " << +want.b << ")";
+    return ::testing::AssertionSuccess();
+}
+
+class RenderOffscreen : public RenderScene {
+  protected:
+    RenderOffscreen() {
+        device = SdlRenderDevice::CreateOffscreen();
+        world.renderer = device.get();
+        GameObject* cam = world.CreateObject("Camera");
+        cam->SetTag("MainCamera");
+        Color::FromHex("#1B2A49", cam->AddComponent<Camera>()->backgroundColor);
+    }
+
+    std::string TempPng(const std::string& name) {
+        const auto dir = std::filesystem::path(::testing::TempDir()) / "arrow-render";
+        std::filesystem::create_directories(dir);
+        return (dir / name).string();
+    }
+    PngImage Shot(const std::string& name) {
+        const std::string path = TempPng(name);
+        std::filesystem::remove(path);
+        device->RequestCapture(path);
+        world.Frame(1.0 / 60);
+        return PngImage::Load(path);
+    }
+    // The pixel at reference point (x, y), y up from the bottom of the screen.
+    static Rgba8 At(const PngImage& img, int x, int y) { return img.At(x, 1079 - y); }
+
+    struct Box {
+        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN, count = 0;
+    };
+    // Bright pixels (text is white here) inside the reference rect [x0, x1) x [y0, y1), y up.
+    static Box BrightIn(const PngImage& img, int x0, int y0, int x1, int y1) {
+        Box b;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (const Rgba8 p = At(img, x, y); p.r > 200 && p.g > 200 && p.b > 200) {
+                    b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
+                    b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+                    ++b.count;
+                }
+        return b;
+    }
+
+    std::unique_ptr<SdlRenderDevice> device;
+};
+
+TEST_F(RenderOffscreen, WorldSpritesFollowCameraScaleFlipAndSortingOrder) {
+    Camera::Main()->transform().SetPosition({1, 0, 0});
+    const auto sprite = [&](const char* name, Vector3 at, Asset<SpriteAsset> svg, int order) {
+        GameObject* go = world.CreateObject(name);
+        go->transform().SetPosition(at);
+        auto* s = go->AddComponent<SpriteRenderer>();
+        s->sprite = std::move(svg);
+        s->sortingOrder = order;
+        return s;
+    };
+    // Drawn above the quadrants although earlier in the hierarchy; equal orders keep hierarchy order.
+    sprite("Yellow", {2, 1, 0}, Solid("yellow", "#FFFF00"), 5)->size = {0.6f, 0.6f};
+    sprite("Cyan", {2, 1, 0}, Solid("cyan", "#00FFFF"), 5)->size = {0.2f, 0.2f};
+    // 100 px of SVG is one unit; scale 2 makes it 200 reference pixels, centred on (1060, 640).
+    sprite("Quadrants", {2, 1, 0}, Quadrants(), 0)->transform().SetLocalScale({2, 2, 1});
+    sprite("Flipped", {-3, -2, 0}, Quadrants(), 0)->flipX = true;  // 100 px, centred on (560, 340)
+
+    const PngImage img = Shot("world.png");
+    ASSERT_EQ(img.width(), 1920);
+    ASSERT_EQ(img.height(), 1080);
+    EXPECT_TRUE(Near(At(img, 5, 5), kSky));
+    EXPECT_TRUE(Near(At(img, 975, 725), kRed));
+    EXPECT_TRUE(Near(At(img, 1145, 725), kGreen));
+    EXPECT_TRUE(Near(At(img, 1060, 555), kBlue));
+    EXPECT_TRUE(Near(At(img, 1040, 640), {255, 255, 0, 255}));
+    EXPECT_TRUE(Near(At(img, 1060, 640), {0, 255, 255, 255}));
+    EXPECT_TRUE(Near(At(img, 1060, 750), kSky));
+    EXPECT_TRUE(Near(At(img, 525, 365), kGreen));
+    EXPECT_TRUE(Near(At(img, 595, 365), kRed));
+    EXPECT_TRUE(Near(At(img, 560, 310), kBlue));
+}
+
+TEST_F(RenderOffscreen, CanvasImagesLandYUpWithRotationFillAndAlpha) {
+    Transform& canvas = NewCanvas("Canvas");
+    const auto flat = [&](const char* name, Vector2 at, Vector2 size, Color c, float degrees = 0) {
+        auto* image = Ui(name, canvas, at, size, degrees)->AddComponent<Image>();
+        image->SetColor(c);
+        return image;
+    };
+    flat("Low", {200, 150}, {200, 100}, {1, 0, 1});
+    flat("Tilted", {1500, 540}, {400, 40}, {1, 1, 0}, 30);  // turned counter-clockwise
+    Image* bar = flat("Bar", {400, 800}, {400, 40}, {0, 1, 0});
+    bar->SetFillAmount(0.25f);
+    flat("Under", {700, 150}, {200, 100}, {0, 0, 1});
+    flat("Veil", {700, 150}, {200, 100}, {1, 0, 0, 0.5f});
+    Image* top = flat("TopHalf", {1000, 400}, {200, 200}, Color::White());
+    top->sprite = Quadrants();
+    top->fillMethod = Image::FillMethod::Vertical;
+    top->fillOrigin = Image::FillOrigin::Top;
+    top->SetFillAmount(0.5f);
+    Image* right = flat("RightBar", {1000, 800}, {200, 40}, {0, 1, 0});
+    right->fillOrigin = Image::FillOrigin::Right;
+    right->SetFillAmount(0.5f);
+    Image* fitted = flat("Fitted", {1500, 200}, {400, 200}, Color::White());  // a square sprite: 200x200
+    fitted->sprite = Quadrants();
+    fitted->preserveAspect = true;
+
+    const PngImage img = Shot("canvas.png");
+    EXPECT_TRUE(Near(At(img, 200, 150), {255, 0, 255, 255}));
+    EXPECT_TRUE(Near(At(img, 200, 930), kSky)) << "y must grow upwards";
+    EXPECT_TRUE(Near(At(img, 1630, 615), {255, 255, 0, 255}));  // 150 px along (cos 30, sin 30)
+    EXPECT_TRUE(Near(At(img, 1630, 465), kSky)) << "turned the wrong way";
+    EXPECT_TRUE(Near(At(img, 1680, 540), kSky)) << "not turned";
+    EXPECT_TRUE(Near(At(img, 250, 800), kGreen));
+    EXPECT_TRUE(Near(At(img, 350, 800), kSky)) << "a quarter fill ends at x = 300";
+    EXPECT_TRUE(Near(At(img, 1050, 800), kGreen));
+    EXPECT_TRUE(Near(At(img, 950, 800), kSky)) << "a fill from the right";
+    EXPECT_TRUE(Near(At(img, 700, 150), {128, 0, 127, 255}));
+    // The top half of the sprite, not a squashed whole one.
+    EXPECT_TRUE(Near(At(img, 950, 480), kRed));
+    EXPECT_TRUE(Near(At(img, 1050, 420), kGreen));
+    EXPECT_TRUE(Near(At(img, 1000, 350), kSky));
+    EXPECT_TRUE(Near(At(img, 1450, 250), kRed));
+    EXPECT_TRUE(Near(At(img, 1350, 150), kSky)) << "the square sprite keeps its aspect";
+}
+
+TEST_F(RenderOffscreen, ChineseTextDrawsInsideItsRectAlignedAndWrapped) {
+    Transform& canvas = NewCanvas("Canvas");
+    const auto label = [&](const char* name, Vector2 at, Vector2 size, TextAnchor anchor, const char* text) {
+        auto* t = Ui(name, canvas, at, size)->AddComponent<Text>();
+        t->SetText(text);
+        t->SetFontSize(100);
+        t->alignment = anchor;
+        return t;
+    };
+    label("UpperLeft", {500, 800}, {600, 300}, TextAnchor::UpperLeft, "測試");     // x 200..800, y 650..950
+    label("LowerRight", {1400, 800}, {600, 300}, TextAnchor::LowerRight, "測試");  // x 1100..1700
+    label("Wrapped", {960, 250}, {250, 450}, TextAnchor::MiddleCenter, "測試測試測試");  // y 25..475
+
+    const PngImage img = Shot("text.png");
+    const Box ul = BrightIn(img, 0, 500, 960, 1080);
+    ASSERT_GT(ul.count, 2000);
+    EXPECT_GE(ul.minX, 200);
+    EXPECT_LT(ul.minX, 220);
+    EXPECT_LE(ul.maxY, 950);
+    EXPECT_GT(ul.maxY, 900);
+    EXPECT_LT(ul.maxX, 420) << "two characters of 100 px";
+
+    const Box lr = BrightIn(img, 960, 500, 1920, 1080);
+    ASSERT_GT(lr.count, 2000);
+    EXPECT_LE(lr.maxX, 1700);
+    EXPECT_GT(lr.maxX, 1680);
+    EXPECT_GE(lr.minY, 650);
+    EXPECT_LT(lr.minY, 710);
+
+    const Box w = BrightIn(img, 700, 0, 1220, 500);
+    EXPECT_GE(w.minX, 835);
+    EXPECT_LE(w.maxX, 1085);
+    EXPECT_GT(w.maxY - w.minY, 250) << "six characters in a 250 px column make three lines";
+    EXPECT_NEAR((w.minY + w.maxY) / 2.0, 250, 20);
+}
+
+TEST_F(RenderOffscreen, CanvasesStackBySortingOrderOverTheWorldAndHiddenPartsDoNotDraw) {
+    GameObject* world3 = world.CreateObject("WorldSprite");
+    auto* s = world3->AddComponent<SpriteRenderer>();
+    s->sprite = Solid("magenta", "#FF00FF");
+    s->size = {8, 1};
+    s->sortingOrder = 100;
+
+    Transform& high = NewCanvas("High", 2);
+    Ui("Green", high, {960, 540}, {200, 200})->AddComponent<Image>()->SetColor({0, 1, 0});
+    Transform& low = NewCanvas("Low", 1);
+    GameObject* red = Ui("Red", low, {960, 540}, {400, 400});
+    red->AddComponent<Image>()->SetColor({1, 0, 0});
+    Ui("Child", red->transform(), {0, 150}, {50, 50})->AddComponent<Image>()->SetColor({0, 0, 1});
+    Ui("Hidden", red->transform(), {0, -150}, {50, 50})->AddComponent<Image>()->SetColor({1, 1, 1});
+    red->transform().Find("Hidden")->gameObject().SetActive(false);
+    Image* off = Ui("Disabled", red->transform(), {150, 0}, {50, 50})->AddComponent<Image>();
+    off->SetColor({1, 1, 1});
+    off->SetEnabled(false);
+
+    const PngImage img = Shot("stack.png");
+    EXPECT_TRUE(Near(At(img, 960, 540), kGreen));
+    EXPECT_TRUE(Near(At(img, 1300, 540), {255, 0, 255, 255}));
+    EXPECT_TRUE(Near(At(img, 960, 690), kBlue)) << "children draw over their parent";
+    EXPECT_TRUE(Near(At(img, 960, 390), kRed)) << "an inactive child";
+    EXPECT_TRUE(Near(At(img, 1110, 540), kRed)) << "a disabled image";
+}
+
+// SDL's software renderer crashes on big textured triangles and mirrors quarter-turned quads; sprites
+// must keep their orientation at any size and angle.
+TEST_F(RenderOffscreen, LargeAndQuarterTurnedSpritesKeepTheirOrientation) {
+    const auto four =
+        Svg("test/four.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                             R"(<rect width="50" height="50" fill="#FF0000"/>)"
+                             R"(<rect x="50" width="50" height="50" fill="#00FF00"/>)"
+                             R"(<rect y="50" width="50" height="50" fill="#0000FF"/>)"
+                             R"(<rect x="50" y="50" width="50" height="50" fill="#FFFF00"/></svg>)");
+    Transform& canvas = NewCanvas("Canvas");
+    const struct {
+        Vector2 size;
+        float degrees;
+    } cases[] = {
+        {{1920, 1080}, 0}, {{1920, 1080}, 2}, {{400, 400}, 90}, {{400, 300}, -90}, {{400, 400}, 180}};
+    for (const auto& c : cases) {
+        GameObject* go = Ui("Sprite", canvas, {960, 540}, c.size, c.degrees);
+        go->AddComponent<Image>()->sprite = four;
+        const PngImage img = Shot("oriented.png");
+        // The middle of each quarter of the sprite, as the turned object places it.
+        const auto quarter = [&](float sx, float sy) {
+            const Vector2 p = go->transform().LocalToWorld().Apply({sx * c.size.x / 4, sy * c.size.y / 4});
+            return At(img, static_cast<int>(p.x), static_cast<int>(p.y));
+        };
+        EXPECT_TRUE(Near(quarter(-1, 1), kRed)) << c.size.x << "x" << c.size.y << " at " << c.degrees;
+        EXPECT_TRUE(Near(quarter(1, 1), kGreen)) << c.size.x << "x" << c.size.y << " at " << c.degrees;
+        EXPECT_TRUE(Near(quarter(-1, -1), kBlue)) << c.size.x << "x" << c.size.y << " at " << c.degrees;
+        EXPECT_TRUE(Near(quarter(1, -1), {255, 255, 0, 255}))
+            << c.size.x << "x" << c.size.y << " at " << c.degrees;
+        world.DestroyImmediate(go);
+    }
+}
+
+TEST_F(RenderOffscreen, SpritesAndTextRasteriseOncePerSizeNotPerFrame) {
+    Transform& canvas = NewCanvas("Canvas");
+    GameObject* go = Ui("Icon", canvas, {500, 500}, {201, 201});
+    go->AddComponent<Image>()->sprite = Quadrants();
+    auto* label = Ui("Label", canvas, {1200, 500}, {400, 100})->AddComponent<Text>();
+    label->SetText("測試 123");
+
+    for (int i = 0; i < 3; ++i)
+        world.Frame(1.0 / 60);
+    EXPECT_EQ(device->SvgRasterCount(), 1u);
+    EXPECT_EQ(device->TextRenderCount(), 1u);
+
+    go->transform().Rect().sizeDelta = {205, 205};  // same 8 px step
+    label->SetColor({1, 0, 0, 0.5f});               // tinted, not re-rendered
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(device->SvgRasterCount(), 1u);
+    EXPECT_EQ(device->TextRenderCount(), 1u);
+
+    go->transform().Rect().sizeDelta = {300, 300};
+    label->SetText("測試 124");
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(device->SvgRasterCount(), 2u);
+    EXPECT_EQ(device->TextRenderCount(), 2u);
+}
+
+TEST_F(RenderOffscreen, CaptureReportsSuccessAndFailureInTheLog) {
+    const std::string good = TempPng("logged.png");
+    const std::string bad = TempPng("no-such-folder/frame.png");
+    device->RequestCapture(good);
+    device->RequestCapture(bad);
+    world.Frame(1.0 / 60);
+
+    const auto& log = world.logLines();
+    const auto has = [&](LogLevel level, const std::string& text) {
+        return std::any_of(log.begin(), log.end(), [&](const LogLine& l) {
+            return l.level == level && l.text.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has(LogLevel::Info, "Saved frame to " + good));
+    EXPECT_TRUE(has(LogLevel::Error, bad));
+    EXPECT_FALSE(has(LogLevel::Info, "Saved frame to " + bad));
+    EXPECT_EQ(PngImage::Load(good).width(), 1920);
+}
+
+}  // namespace
+}  // namespace RenderTest
