@@ -4,7 +4,12 @@
 
 namespace Game {
 
-// The pop clip on a non-zero value comes with the clip player.
-void ComboText::SetCombo(int value) { m_ComboLabel->SetText(std::to_string(value)); }
+void ComboText::SetCombo(int value) {
+    if (value != 0) {
+        if (m_Animation->IsPlaying()) m_Animation->Stop();
+        m_Animation->Play();
+    }
+    m_ComboLabel->SetText(std::to_string(value));
+}
 
 }  // namespace Game

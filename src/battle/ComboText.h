@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/anim/Animation.h"
 #include "platform/core/Component.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/render/Text.h"
@@ -9,11 +10,15 @@ namespace Game {
 class ComboText : public Engine::Component {
     AR_COMPONENT(ComboText)
 public:
-    void Reflect(Engine::FieldVisitor& v) override { v.Field("m_ComboLabel", m_ComboLabel); }
+    void Reflect(Engine::FieldVisitor& v) override {
+        v.Field("m_ComboLabel", m_ComboLabel);
+        v.Field("m_Animation", m_Animation);
+    }
     void SetCombo(int value);
 
 private:
     Engine::Ref<Engine::Text> m_ComboLabel;
+    Engine::Ref<Engine::Animation> m_Animation;
 };
 
 }  // namespace Game

@@ -22,6 +22,7 @@ void HitManager::Reflect(Engine::FieldVisitor& v) {
     v.Field("HitCount", HitCount);
     v.Field("shake", shake);
     v.Field("HitEffect", HitEffect);
+    v.Field("IncorrectCcommand", IncorrectCcommand);
     v.Field("Arrow", Arrow);
     v.Field("ArrowParent", ArrowParent);
     v.Field("arrowsDatas", arrowsDatas);
@@ -50,7 +51,7 @@ void HitManager::InitArrows() {
     if (arrowsDatas.size() < 3) throw Engine::SceneFault("HitManager.arrowsDatas needs at least 3 slots");
     for (std::size_t i = 1; i + 1 < arrowsDatas.size(); ++i) {
         ArrowsData& slot = arrowsDatas[i];
-        Game::Arrow* widget = Engine::Instantiate(Arrow, ArrowParent.operator->());
+        Game::Arrow* widget = Engine::Instantiate(Arrow, &*ArrowParent);
         widget->transform().SetAnchoredPosition({slot.ArrowsPos.x, 0});
         widget->transform().SetLocalScale(slot.Size);
         slot.ArrowObj = widget;
@@ -62,7 +63,7 @@ void HitManager::InitArrows() {
 
 void HitManager::AddNewArrow() {
     ArrowsData& last = arrowsDatas.back();
-    Game::Arrow* widget = Engine::Instantiate(Arrow, ArrowParent.operator->());
+    Game::Arrow* widget = Engine::Instantiate(Arrow, &*ArrowParent);
     widget->transform().SetAnchoredPosition({last.ArrowsPos.x, 0});
     widget->transform().SetLocalScale(last.Size);
     const int r = Engine::Random::Range(0, 4);
@@ -90,7 +91,7 @@ void HitManager::MoveArrow() {
 }
 
 void HitManager::HitBurst(const ArrowsData& slot) {
-    Engine::GameObject* burst = Engine::Instantiate(UI_effect, ArrowParent.operator->());
+    Engine::GameObject* burst = Engine::Instantiate(UI_effect, &*ArrowParent);
     burst->transform().SetPosition(slot.ArrowObj->transform().position());
     Engine::Destroy(burst, 2.0f);
 }
@@ -108,6 +109,8 @@ void HitManager::TextUpdate() {
         if (!MissibleAniSetVer2(false)) WrongArrowHit().Forget();
         MoveArrow();
         ComboText->SetCombo(0);
+        IncorrectCcommand->Stop();
+        IncorrectCcommand->Play();
         SoundManager::instance->PlaySoundEffect("ArrowMistake");
         return;
     }

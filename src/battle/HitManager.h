@@ -6,6 +6,7 @@
 #include "battle/Arrow.h"
 #include "battle/ArrowsData.h"
 #include "battle/ComboText.h"
+#include "platform/anim/Animation.h"
 #include "platform/core/Component.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
@@ -31,6 +32,7 @@ public:
     std::int32_t HitCount = 1;
     float shake = 0;
     Engine::Prefab<Engine::GameObject> HitEffect;
+    Engine::Ref<Engine::Animation> IncorrectCcommand;
     Engine::Prefab<Game::Arrow> Arrow;
     Engine::Ref<Engine::Transform> ArrowParent;
     std::vector<ArrowsData> arrowsDatas;

@@ -1,10 +1,23 @@
 #include "frame/TransitionUI.h"
 
+#include "platform/task/Awaitables.h"
+
 namespace Game {
 
-// The open and close clips arrive with the clip player; until then the cover is simply not drawn and
-// both sequences end at once.
-Engine::Task<> TransitionUI::OpenAni() { co_return; }
-Engine::Task<> TransitionUI::CloseAni() { co_return; }
+Engine::Task<> TransitionUI::OpenAni() {
+    co_await PlayUntilStopped(OPENANI);
+}
+
+Engine::Task<> TransitionUI::CloseAni() {
+    co_await PlayUntilStopped(CLOSEANI);
+}
+
+// Waits on the whole player, not on the one clip: a second call replaces the first clip on the same
+// layer, and both callers go on together once the player is idle.
+Engine::Task<> TransitionUI::PlayUntilStopped(const char* clipName) {
+    _animation->Play(clipName);
+    while (_animation->IsPlaying())
+        co_await Engine::NextFrame();
+}
 
 }  // namespace Game

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/TestGame.h"
+#include "platform/anim/Animation.h"
 #include "platform/render/Image.h"
 #include "runner/RunPlayer.h"
 
@@ -195,13 +196,23 @@ TEST(HitManager, DeadCharacterStillAdvancesButCountsOnlyHits) {
     EXPECT_EQ(Game::RunPlayer::runPlayer->SpriteAni->CurrentStateName(), "Dead");
 }
 
-TEST(HitManager, ComboLabelShowsTheCount) {
+TEST(HitManager, ComboLabelPopsOnCountsAndTheRowFlashesOnAMistake) {
     TestGame g;
-    auto* label = g.world().GetSceneByBuildIndex(1) ? Engine::GameObject::Find("ComboLabel") : nullptr;
-    ASSERT_NE(label, nullptr);
-    g.EnterFront();
+    auto* label = Engine::GameObject::Find("ComboLabel");
+    auto* pop = Engine::GameObject::Find("ComboPanel")->GetComponent<Engine::Animation>();
+    auto* mistake = Engine::GameObject::Find("ArrowRow")->GetComponent<Engine::Animation>();
+    ASSERT_TRUE(label && pop && mistake);
+    g.JudgeFront();
+    EXPECT_TRUE(pop->IsPlaying());
+    g.RunSeconds(0.5);
     g.EnterFront();
     EXPECT_EQ(label->GetComponent<Engine::Text>()->text(), "2");
-    g.EnterWrong();
+    g.RunSeconds(0.5);
+    EXPECT_FALSE(pop->IsPlaying());
+    EXPECT_FALSE(mistake->IsPlaying());
+    const std::string front = g.Slot(1).ArrowDriect;
+    front == "⇧" ? g.Battle().But_Down() : g.Battle().But_UP();
     EXPECT_EQ(label->GetComponent<Engine::Text>()->text(), "0");
+    EXPECT_FALSE(pop->IsPlaying());  // a reset shows 0 without the pop
+    EXPECT_TRUE(mistake->IsPlaying());
 }

@@ -20,7 +20,8 @@ std::string Capture(const std::string& path) {
     }
     RenderDevice* renderer = World::HasCurrent() ? World::Current().renderer : nullptr;
     if (!renderer) {
-        Log::Error("Screen.Capture: nothing is drawn in this run (no renderer), so '" + path + "' is not saved");
+        Log::Error("Screen.Capture: nothing is drawn in this run (no renderer), so '" + path +
+                   "' is not saved");
         return {};
     }
     std::string file = path;

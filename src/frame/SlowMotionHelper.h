@@ -1,0 +1,27 @@
+#pragma once
+// SlowMotionHelper: holds the global time scale for a stretch of real time, then puts it back to 1.
+// A newer request supersedes an older one that still runs: the older one ends as cancelled, so its
+// awaiting caller does not go on past the await.
+#include <memory>
+
+#include "platform/task/Cancellation.h"
+#include "platform/task/Task.h"
+
+namespace Game {
+
+class SlowMotionHelper {
+  public:
+    SlowMotionHelper() = delete;
+
+    // `duration` in milliseconds of real time; `timeScale` is held meanwhile. Completes once the
+    // scale is back at 1; throws Engine::OperationCanceled into the awaiting caller when superseded.
+    static Engine::Task<> StartSlowMotion(int duration, float timeScale);
+
+  private:
+    static Engine::Task<> Body(int duration, float timeScale);
+
+    // The latest request's source; null until the first request.
+    static inline std::shared_ptr<Engine::CancellationTokenSource> cancellationTokenSource;
+};
+
+}  // namespace Game

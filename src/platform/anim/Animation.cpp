@@ -1,0 +1,265 @@
+#include "platform/anim/Animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/data/FieldVisitor.h"
+#include "platform/render/Graphic.h"
+#include "platform/render/Image.h"
+
+namespace Engine {
+
+namespace {
+// Float frame times add up to a hair under the length (30 x 1/60 s); that still ends the clip.
+constexpr double kEndTolerance = 1e-6;
+// A very short looping clip cannot fire more events than this in one frame.
+constexpr int kMaxEventsPerFrame = 1000;
+}  // namespace
+
+void Animation::Reflect(FieldVisitor& v) {
+    v.Field("clip", clip);
+    v.Field("clips", clips);
+    v.Field("playAutomatically", playAutomatically);
+}
+
+void Animation::OnEnable() {
+    if (playAutomatically && clip) Play(clip->name);
+}
+
+std::shared_ptr<const AnimationClip> Animation::FindClip(const std::string& name) const {
+    if (clip && clip->name == name) return clip.Shared();
+    for (const auto& c : clips)
+        if (c && c->name == name) return c.Shared();
+    return nullptr;
+}
+
+const AnimationClip* Animation::GetClip(const std::string& name) const {
+    return FindClip(name).get();
+}
+
+bool Animation::Play() {
+    if (!clip) return false;
+    return Play(clip->name);
+}
+
+bool Animation::Play(const std::string& name) {
+    const auto found = FindClip(name);
+    if (!found) {
+        std::string known;
+        if (clip) known = clip->name;
+        for (const auto& c : clips)
+            if (c) known += (known.empty() ? "" : ", ") + c->name;
+        Log::Error("Animation on '" + gameObject().Path() + "': no clip named '" + name +
+                   "' (clips: " + (known.empty() ? std::string("none") : known) + ")");
+        return false;
+    }
+    std::shared_ptr<State> keep;
+    std::erase_if(playing_, [&](const std::shared_ptr<State>& s) {
+        if (s->clip->layer != found->layer) return false;
+        if (s->clip == found && !keep) {
+            keep = s;
+            return false;
+        }
+        return true;
+    });
+    if (keep) return true;
+    auto s = std::make_shared<State>();
+    s->clip = found;
+    s->order = nextOrder_++;
+    Bind(*s);
+    playing_.push_back(std::move(s));
+    return true;
+}
+
+void Animation::Stop() {
+    playing_.clear();
+}
+
+void Animation::Stop(const std::string& name) {
+    std::erase_if(playing_, [&](const std::shared_ptr<State>& s) { return s->clip->name == name; });
+}
+
+bool Animation::IsPlaying(const std::string& name) const {
+    return std::any_of(playing_.begin(), playing_.end(),
+                       [&](const std::shared_ptr<State>& s) { return s->clip->name == name; });
+}
+
+double Animation::Time(const std::string& name) const {
+    for (const auto& s : playing_)
+        if (s->clip->name == name) return s->time;
+    return 0;
+}
+
+void Animation::Report(const AnimationClip& c, const std::string& pointer, const std::string& what) {
+    if (!reported_.insert(c.path + pointer).second) return;
+    Log::Error("Animation on '" + gameObject().Path() + "': " + c.path + ": " + pointer + ": " + what);
+}
+
+void Animation::Bind(State& s) {
+    const AnimationClip& c = *s.clip;
+    s.bindings.assign(c.curves.size(), Binding{});
+    for (std::size_t i = 0; i < c.curves.size(); ++i) {
+        const ClipCurve& curve = c.curves[i];
+        Binding& b = s.bindings[i];
+        Transform* t = curve.path.empty() ? &transform() : transform().Find(curve.path);
+        if (!t) {
+            Report(
+                c, curve.pointer + "/path",
+                "no object '" + curve.path + "' below '" + gameObject().name() + "'; the curve is skipped");
+            continue;
+        }
+        b.transform = t;
+        if (curve.property == ClipProperty::Alpha) {
+            b.graphic = t->gameObject().GetComponent<Graphic>();
+            if (!b.graphic) {
+                Report(c, curve.pointer + "/property",
+                       "'" + t->gameObject().name() + "' has no Image or Text to fade; the curve is skipped");
+                continue;
+            }
+        } else if (curve.property == ClipProperty::FillAmount) {
+            b.image = t->gameObject().GetComponent<Image>();
+            if (!b.image) {
+                Report(c, curve.pointer + "/property",
+                       "'" + t->gameObject().name() + "' has no Image to fill; the curve is skipped");
+                continue;
+            }
+        }
+        b.ok = true;
+    }
+}
+
+void Animation::Sample(State& s, float t) {
+    const AnimationClip& c = *s.clip;
+    for (std::size_t i = 0; i < c.curves.size(); ++i) {
+        const Binding& b = s.bindings[i];
+        Transform* tr = b.transform.Get();
+        if (!b.ok || !tr) continue;
+        const float v = c.curves[i].curve.Evaluate(t);
+        switch (c.curves[i].property) {
+            case ClipProperty::LocalPositionX:
+            case ClipProperty::LocalPositionY:
+            case ClipProperty::LocalPositionZ: {
+                Vector3 p = tr->localPosition();
+                const auto prop = c.curves[i].property;
+                (prop == ClipProperty::LocalPositionX   ? p.x
+                 : prop == ClipProperty::LocalPositionY ? p.y
+                                                        : p.z) = v;
+                tr->SetLocalPosition(p);
+                break;
+            }
+            case ClipProperty::LocalScaleX:
+            case ClipProperty::LocalScaleY:
+            case ClipProperty::LocalScaleZ: {
+                Vector3 sc = tr->localScale();
+                const auto prop = c.curves[i].property;
+                (prop == ClipProperty::LocalScaleX   ? sc.x
+                 : prop == ClipProperty::LocalScaleY ? sc.y
+                                                     : sc.z) = v;
+                tr->SetLocalScale(sc);
+                break;
+            }
+            case ClipProperty::Rotation:
+                tr->SetLocalEulerZ(v);
+                break;
+            case ClipProperty::Alpha:
+                if (Graphic* g = b.graphic.Get()) {
+                    Color col = g->color();
+                    col.a = v;
+                    g->SetColor(col);
+                }
+                break;
+            case ClipProperty::FillAmount:
+                if (Image* img = b.image.Get()) img->SetFillAmount(v);
+                break;
+        }
+    }
+}
+
+void Animation::FireEvent(const AnimationClip& c, const ClipEvent& e) {
+    // Like a message to the object: every component on it that registers the method receives it.
+    std::vector<Ref<Component>> receivers;
+    for (const auto& comp : gameObject().Components())
+        if (!comp->IsDestroyRequested()) receivers.emplace_back(comp.get());
+    bool received = false;
+    for (const Ref<Component>& r : receivers) {
+        Component* comp = r.Get();
+        if (!comp || comp->IsDestroyRequested()) continue;
+        const ComponentMethod* m = ComponentRegistry::Instance().FindMethod(comp->TypeName(), e.function);
+        if (!m) continue;
+        received = true;
+        if (e.argument && !m->takesArgument) {
+            Report(c, e.pointer + "/arg",
+                   std::string(comp->TypeName()) + "." + e.function + " takes no argument");
+            continue;
+        }
+        try {
+            m->call(*comp, e.argument.value_or(std::string()));
+        } catch (const SceneFault&) {
+            throw;
+        } catch (const std::exception& ex) {
+            Log::Error("Animation on '" + gameObject().Path() + "': event " + e.function + " of " + c.path +
+                       " failed: " + ex.what());
+        }
+    }
+    if (!received)
+        Report(c, e.pointer + "/function",
+               "no component on '" + gameObject().name() + "' registers a method '" + e.function + "'");
+}
+
+void Animation::Advance(float deltaTime) {
+    struct Due {
+        std::shared_ptr<const AnimationClip> clip;
+        const ClipEvent* event;
+    };
+    std::vector<Due> due;
+    // Lower layers first, so that the higher layer's values are the ones left standing.
+    auto states = playing_;
+    std::stable_sort(states.begin(), states.end(), [](const auto& a, const auto& b) {
+        return a->clip->layer != b->clip->layer ? a->clip->layer < b->clip->layer : a->order < b->order;
+    });
+    for (const auto& s : states) {
+        const AnimationClip& c = *s->clip;
+        const double length = c.length;
+        const double before = s->time;
+        const bool first = s->fresh;
+        s->fresh = false;
+        const double now = first ? 0.0 : before + std::max(0.0f, deltaTime);
+        // Events in (before, now], and those at exactly 0 on the first sample.
+        const auto passes = [&](double t) { return first ? t <= now : (t > before && t <= now); };
+        bool ends = false;
+        double at = now;
+        if (c.wrapMode == ClipWrapMode::Once) {
+            if (now >= length - kEndTolerance) {
+                ends = true;
+                at = length;
+            }
+            for (const ClipEvent& e : c.events)
+                if (passes(e.time) || (ends && !first && e.time > before)) due.push_back({s->clip, &e});
+            s->time = at;
+        } else {
+            int fired = 0;
+            const double firstRound = std::floor(std::max(0.0, before) / length);
+            for (double round = first ? 0 : firstRound; round * length <= now && fired < kMaxEventsPerFrame;
+                 ++round)
+                for (const ClipEvent& e : c.events)
+                    if (passes(e.time + round * length) && fired++ < kMaxEventsPerFrame)
+                        due.push_back({s->clip, &e});
+            s->time = now;
+            at = std::fmod(now, length);
+        }
+        Sample(*s, static_cast<float>(at));
+        if (ends) std::erase(playing_, s);
+    }
+    // Events last: a handler may play, stop or destroy; the poses of this frame are already set.
+    const auto life = LifeRecord();
+    for (const Due& d : due) {
+        if (!life->object || IsDestroyRequested()) return;
+        FireEvent(*d.clip, *d.event);
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,83 @@
+#pragma once
+// Animation: the clip player. It plays AnimationClips (assets/anim/*.json) on its own object and the
+// objects below it, by clip name. Playing a clip stops whatever plays on the clip's layer; clips on
+// other layers go on, the higher layer applied last. The AnimationSystem advances every active player
+// once per frame after LateUpdate, on scaled time.
+//
+// Timing: a clip started in a frame shows its first key in that frame and advances from the next one;
+// a "Once" clip shows its last key in the frame its time reaches its length and stops there, so
+// IsPlaying() reads false from then on. The pose stays as the last sample left it.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/anim/AnimationClip.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Asset.h"
+
+namespace Engine {
+
+class Graphic;
+class Image;
+class Transform;
+
+class Animation : public Component {
+    AR_COMPONENT(Animation)
+  public:
+    void Reflect(FieldVisitor& v) override;
+
+    // Plays the default clip (`clip`); false when there is none.
+    bool Play();
+    // Plays the named clip from its start, stopping the other clips of its layer. A clip that is
+    // already playing goes on where it is. An unknown name logs an error, changes nothing and gives false.
+    bool Play(const std::string& name);
+    void Stop();
+    void Stop(const std::string& name);
+    bool IsPlaying() const { return !playing_.empty(); }
+    bool IsPlaying(const std::string& name) const;
+    // The clip of that name among `clip` and `clips` (the first one when names repeat), or null.
+    const AnimationClip* GetClip(const std::string& name) const;
+    // Seconds into the named clip while it plays, else 0 (a looping clip counts its rounds).
+    double Time(const std::string& name) const;
+
+    // One frame of `deltaTime` seconds: samples every playing clip and fires the events passed.
+    void Advance(float deltaTime);
+
+    // Editor fields.
+    Asset<AnimationClip> clip;                // the default clip
+    std::vector<Asset<AnimationClip>> clips;  // every clip it can play by name
+    bool playAutomatically = true;            // plays `clip` whenever the component is enabled
+
+  protected:
+    void OnEnable() override;
+
+  private:
+    struct Binding {
+        Ref<Transform> transform;
+        Ref<Graphic> graphic;
+        Ref<Image> image;
+        bool ok = false;
+    };
+    struct State {
+        std::shared_ptr<const AnimationClip> clip;
+        double time = 0;
+        bool fresh = true;  // not sampled yet: shows its first key in the frame it was started
+        std::uint64_t order = 0;
+        std::vector<Binding> bindings;
+    };
+
+    std::shared_ptr<const AnimationClip> FindClip(const std::string& name) const;
+    void Bind(State& s);
+    void Sample(State& s, float t);
+    void FireEvent(const AnimationClip& clip, const ClipEvent& e);
+    void Report(const AnimationClip& clip, const std::string& pointer, const std::string& what);
+
+    std::vector<std::shared_ptr<State>> playing_;
+    std::uint64_t nextOrder_ = 0;
+    std::set<std::string> reported_;  // broken bindings already logged, by clip and JSON pointer
+};
+
+}  // namespace Engine

@@ -1,0 +1,77 @@
+#pragma once
+// AnimationClip: keyframed curves of an object tree, played by the Animation component. A clip is a
+// JSON file in assets/anim/; its name is the file name without ".json".
+//
+//   {"wrapMode": "Once", "layer": 0,
+//    "curves": [{"path": "Cover", "property": "localPosition.x", "keys": [[0, 3000, -12000, -12000], [0.5,
+//    0]]},
+//               {"path": "", "property": "alpha", "keys": [[0, 1], [0.5, 0]]}],
+//    "events": [{"time": 0.25, "function": "PlaySoundEffect"}, {"time": 0.5, "function": "Say", "arg":
+//    "hi"}]}
+//
+// `path` names an object below the one holding the Animation ("" or "." for that object itself, "a/b"
+// for a grandchild). Properties: localPosition.x/.y/.z, localScale.x/.y/.z, rotation (local degrees
+// about z), alpha (the colour alpha of the object's Image or Text) and fillAmount (of its Image).
+// Keys are [time, value] (flat tangents) or [time, value, inTangent, outTangent], times in seconds
+// and increasing. The clip is as long as its last key or event. `wrapMode` is "Once" (default: stops
+// on the last frame) or "Loop"; `layer` (default 0) groups clips that replace each other when played.
+// An event calls the named method, registered for event lists, on every component of the player's
+// object that has it; `arg` is its string argument. "comment" keys are allowed anywhere.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tween/AnimationCurve.h"
+
+namespace Engine {
+
+enum class ClipProperty {
+    LocalPositionX,
+    LocalPositionY,
+    LocalPositionZ,
+    LocalScaleX,
+    LocalScaleY,
+    LocalScaleZ,
+    Rotation,
+    Alpha,
+    FillAmount,
+};
+
+enum class ClipWrapMode { Once, Loop };
+
+struct ClipCurve {
+    std::string path;
+    ClipProperty property = ClipProperty::LocalPositionX;
+    AnimationCurve curve;
+    std::string pointer;  // where it stands in the file, for messages: "/curves/2"
+};
+
+struct ClipEvent {
+    float time = 0;
+    std::string function;
+    std::optional<std::string> argument;
+    std::string pointer;
+};
+
+struct AnimationClip {
+    std::string name;  // "Transition_UI_Open"
+    std::string path;  // relative to the assets folder, for messages
+    float length = 0;
+    ClipWrapMode wrapMode = ClipWrapMode::Once;
+    int layer = 0;
+    std::vector<ClipCurve> curves;
+    std::vector<ClipEvent> events;  // by time
+
+    // The asset database's loader. Throws SceneFault "<file>: <json pointer>: <what>".
+    static std::shared_ptr<AnimationClip> LoadFile(const std::string& fullPath,
+                                                   const std::string& relativePath);
+    // `file` names the source in messages; the clip's name is the last segment of `relativePath`
+    // without ".json".
+    static AnimationClip FromText(const std::string& json, const std::string& file,
+                                  const std::string& relativePath);
+};
+
+const char* ClipPropertyName(ClipProperty p);
+
+}  // namespace Engine

@@ -1,0 +1,307 @@
+// The clip player: clip files, timing against frames, layers, properties on target paths, events
+// through the component registry, and broken bindings.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/anim/Animation.h"
+#include "platform/anim/AnimationSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/data/AssetDatabase.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+
+namespace {
+
+using namespace Engine;
+
+std::vector<std::string> journal;
+
+class ClipEventProbe : public Component {
+    AR_COMPONENT(ClipEventProbe)
+  public:
+    void Ping() { journal.push_back("Ping@" + std::to_string(Time::frameCount())); }
+    void Say(std::string s) { journal.push_back("Say:" + s); }
+    void Stopper() {
+        journal.push_back("Stopper");
+        GetComponent<Animation>()->Stop();
+    }
+};
+
+void RegisterProbe() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ComponentRegistry::Instance()
+        .Register<ClipEventProbe>()
+        .Method("Ping", &ClipEventProbe::Ping)
+        .Method("Say", &ClipEventProbe::Say)
+        .Method("Stopper", &ClipEventProbe::Stopper);
+}
+
+Asset<AnimationClip> Clip(const std::string& name, const std::string& json) {
+    const std::string path = "anim/" + name + ".json";
+    return Asset<AnimationClip>(std::make_shared<AnimationClip>(AnimationClip::FromText(json, path, path)),
+                                path);
+}
+
+// A one-curve clip of local x from 0 to 100 over `seconds`, linear.
+std::string LinearX(const std::string& path, float seconds, int layer = 0, const char* wrap = "Once") {
+    const float slope = 100 / seconds;
+    return R"({"wrapMode": ")" + std::string(wrap) + R"(", "layer": )" + std::to_string(layer) +
+           R"(, "curves": [{"path": ")" + path + R"(", "property": "localPosition.x", "keys": [[0, 0, )" +
+           std::to_string(slope) + ", " + std::to_string(slope) + "], [" + std::to_string(seconds) +
+           ", 100, " + std::to_string(slope) + ", " + std::to_string(slope) + "]]}]}";
+}
+
+class AnimationTest : public ::testing::Test {
+  protected:
+    AnimationTest() {
+        RegisterProbe();
+        journal.clear();
+        world.logEcho = false;
+        world.SetBuildList({"(code)"});
+        world.SetSceneLoader([](Scene&, const std::string&) {});
+        world.LoadSceneNow(0);
+        world.AddSystem(&system);
+        root = world.CreateObject("Root");
+        child = world.CreateObject("Child", &root->transform());
+        grandchild = world.CreateObject("Leaf", &child->transform());
+    }
+    ~AnimationTest() override { world.RemoveSystem(&system); }
+
+    Animation& Player(std::vector<Asset<AnimationClip>> clips) {
+        auto* a = root->AddComponent<Animation>();
+        a->playAutomatically = false;
+        a->clips = std::move(clips);
+        return *a;
+    }
+    void RunFrames(int n) {
+        for (int i = 0; i < n; ++i)
+            world.Frame(1.0 / 60.0);
+    }
+    std::vector<std::string> Errors() {
+        std::vector<std::string> out;
+        for (const auto& l : world.logLines())
+            if (l.level == LogLevel::Error) out.push_back(l.text);
+        return out;
+    }
+
+    World world;
+    AnimationSystem system;
+    GameObject* root = nullptr;
+    GameObject* child = nullptr;
+    GameObject* grandchild = nullptr;
+};
+
+TEST(AnimationClipFile, BrokenClipsNameTheFileAndTheJsonPath) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"curves": [{"path": "A", "property": "colour", "keys": [[0, 1]]}]})",
+         "anim/c.json: /curves/0/property: unknown property 'colour' (localPosition.x, "},
+        {R"({"curves": [{"property": "alpha", "keys": [[0, 1], [0.5, 0], [0.5, 1]]}]})",
+         "anim/c.json: /curves/0/keys/2/0: key times must increase"},
+        {R"({"curves": [{"property": "alpha", "keys": [[0, "x"]]}]})",
+         "anim/c.json: /curves/0/keys/0/1: expected a number, got a string"},
+        {R"({"curves": [{"property": "alpha", "keys": [[-1, 0]]}]})",
+         "anim/c.json: /curves/0/keys/0/0: a time must"},
+        {R"({"curves": [{"property": "alpha", "keys": []}]})",
+         "anim/c.json: /curves/0/keys: a curve needs at least"},
+        {R"({"curves": [{"property": "alpha", "key": [[0, 1]]}]})",
+         "anim/c.json: /curves/0/key: unknown key 'key'"},
+        {R"({"wrapMode": "PingPong", "events": [{"time": 0, "function": "F"}]})",
+         "anim/c.json: /wrapMode: unknown wrap mode 'PingPong' (Once, Loop)"},
+        {R"({"events": [{"time": 0.1}]})", "anim/c.json: /events/0: an event needs a \"function\""},
+        {R"({"events": [{"time": 0.1, "function": "F", "arg": 3}]})",
+         "anim/c.json: /events/0/arg: expected a string, got a number"},
+        {R"({"wrapMode": "Loop", "curves": [{"property": "alpha", "keys": [[0, 1]]}]})",
+         "anim/c.json: /wrapMode: a looping clip needs a key or event after time 0"},
+        {R"({"layer": 1.5, "events": [{"time": 0, "function": "F"}]})",
+         "anim/c.json: /layer: expected a whole"},
+        {R"({})", "anim/c.json: /: a clip needs curves or events"},
+        {R"([1])", "anim/c.json: /: expected a clip (an object), got an array"},
+        {R"({"curves": [})", "anim/c.json: invalid JSON at byte"},
+    };
+    for (const Case& c : cases) {
+        try {
+            AnimationClip::FromText(c.json, "anim/c.json", "anim/c.json");
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const SceneFault& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(AnimationClipFile, TheShippedTransitionClipsLoad) {
+    AssetDatabase assets(AR_TEST_FIXTURES "/../../assets");
+    for (const char* name : {"Transition_UI_Open", "Transition_UI_Close"}) {
+        const auto clip = assets.Load<AnimationClip>(std::string("anim/") + name + ".json");
+        EXPECT_EQ(clip->name, name);
+        EXPECT_NEAR(clip->length, 0.5f, 1e-6);
+        EXPECT_EQ(clip->wrapMode, ClipWrapMode::Once);
+    }
+}
+
+TEST_F(AnimationTest, AClipShowsItsFirstKeyAtOnceAndStopsOnItsLastKey) {
+    Animation& a = Player({Clip("Slide", LinearX("", 0.5f))});
+    root->transform().SetLocalPosition({-7, 3, 0});
+    ASSERT_TRUE(a.Play("Slide"));
+    EXPECT_TRUE(a.IsPlaying());
+    RunFrames(1);  // the start frame: time 0
+    EXPECT_FLOAT_EQ(root->transform().localPosition().x, 0);
+    EXPECT_FLOAT_EQ(root->transform().localPosition().y, 3);  // only the animated channel is written
+    RunFrames(15);                                            // 0.25 s
+    EXPECT_NEAR(root->transform().localPosition().x, 50, 1e-3);
+    RunFrames(14);  // 29 frames after the start: one short of 0.5 s
+    EXPECT_TRUE(a.IsPlaying("Slide"));
+    RunFrames(1);
+    EXPECT_FALSE(a.IsPlaying());
+    EXPECT_FLOAT_EQ(root->transform().localPosition().x, 100);  // exactly the last key
+    RunFrames(5);
+    EXPECT_FLOAT_EQ(root->transform().localPosition().x, 100);  // the pose stays
+}
+
+TEST_F(AnimationTest, PlayStopsTheSameLayerOnlyAndTheHigherLayerIsAppliedLast) {
+    Animation& a = Player({Clip("A", LinearX("Child", 1)), Clip("B", LinearX("Child", 2)),
+                           Clip("Over", LinearX("Child", 4, 1)), Clip("Leaf", LinearX("Child/Leaf", 1, 2))});
+    a.Play("Over");
+    a.Play("A");
+    a.Play("Leaf");
+    RunFrames(31);  // A at 0.5 s (50), Over at 0.5 s (12.5): Over's layer is higher and wins
+    EXPECT_NEAR(child->transform().localPosition().x, 12.5f, 1e-3);
+    EXPECT_NEAR(grandchild->transform().localPosition().x, 50, 1e-3);
+
+    a.Play("A");  // already playing: goes on, no rewind
+    EXPECT_NEAR(a.Time("A"), 0.5, 1e-6);
+    a.Play("B");  // replaces A on layer 0; Over and Leaf go on
+    EXPECT_FALSE(a.IsPlaying("A"));
+    EXPECT_TRUE(a.IsPlaying("B"));
+    EXPECT_TRUE(a.IsPlaying("Over"));
+    EXPECT_TRUE(a.IsPlaying("Leaf"));
+
+    EXPECT_FALSE(a.Play("Missing"));
+    EXPECT_TRUE(a.IsPlaying("B"));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "Animation on 'Root': no clip named 'Missing' (clips: A, B, Over, Leaf)");
+
+    a.Stop("Over");
+    EXPECT_FALSE(a.IsPlaying("Over"));
+    a.Stop();
+    EXPECT_FALSE(a.IsPlaying());
+}
+
+TEST_F(AnimationTest, EveryPropertyReachesItsTarget) {
+    Transform& canvas = world.CreateObject("Canvas")->transform();
+    canvas.gameObject().AddComponent<Canvas>();
+    GameObject* ui = world.CreateObject("Panel", &canvas);
+    ui->transform().MakeRect();
+    GameObject* bar = world.CreateObject("Bar", &ui->transform());
+    bar->transform().MakeRect();
+    GameObject* label = world.CreateObject("Label", &ui->transform());
+    label->transform().MakeRect();
+    auto* image = bar->AddComponent<Image>();
+    auto* text = label->AddComponent<Text>();
+    auto* a = ui->AddComponent<Animation>();
+    a->clips = {Clip("All", R"({"curves": [
+        {"path": ".", "property": "localPosition.y", "keys": [[0, 10]]},
+        {"path": "", "property": "localPosition.z", "keys": [[0, -2]]},
+        {"path": "Bar", "property": "localScale.x", "keys": [[0, 2]]},
+        {"path": "Bar", "property": "localScale.y", "keys": [[0, 3]]},
+        {"path": "Bar", "property": "localScale.z", "keys": [[0, 4]]},
+        {"path": "Bar", "property": "rotation", "keys": [[0, 45]]},
+        {"path": "Bar", "property": "fillAmount", "keys": [[0, 0.25]]},
+        {"path": "Bar", "property": "alpha", "keys": [[0, 0.5]]},
+        {"path": "Label", "property": "alpha", "keys": [[0, 0.2]]},
+        {"path": "Label", "property": "localPosition.x", "keys": [[0, 30]]}]})")};
+    a->Play("All");
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(ui->transform().anchoredPosition().y, 10);  // UI objects move by their anchored position
+    EXPECT_FLOAT_EQ(ui->transform().localPosition().z, -2);
+    EXPECT_EQ(bar->transform().localScale(), (Vector3{2, 3, 4}));
+    EXPECT_FLOAT_EQ(bar->transform().localEulerZ(), 45);
+    EXPECT_FLOAT_EQ(image->fillAmount(), 0.25f);
+    EXPECT_FLOAT_EQ(image->color().a, 0.5f);
+    EXPECT_FLOAT_EQ(image->color().r, 1);  // the other channels stay
+    EXPECT_FLOAT_EQ(text->color().a, 0.2f);
+    EXPECT_FLOAT_EQ(label->transform().anchoredPosition().x, 30);
+    EXPECT_FALSE(a->IsPlaying());  // a clip of length 0 plays one frame
+}
+
+TEST_F(AnimationTest, ABrokenBindingIsReportedOnceAndTheRestPlays) {
+    Animation& a = Player({Clip("Half", R"({"curves": [
+        {"path": "Nobody", "property": "rotation", "keys": [[0, 5]]},
+        {"path": "Child", "property": "alpha", "keys": [[0, 0]]},
+        {"path": "Child", "property": "rotation", "keys": [[0, 30]]}]})")});
+    a.Play("Half");
+    RunFrames(1);
+    a.Play("Half");
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(child->transform().localEulerZ(), 30);
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{
+                  "Animation on 'Root': anim/Half.json: /curves/0/path: no object 'Nobody' below 'Root'; the "
+                  "curve is skipped",
+                  "Animation on 'Root': anim/Half.json: /curves/1/property: 'Child' has no Image or Text to "
+                  "fade; the curve is skipped"}));
+}
+
+TEST_F(AnimationTest, EventsCallRegisteredMethodsOnThePlayersObjectWhenTheirTimeIsPassed) {
+    root->AddComponent<ClipEventProbe>();
+    Animation& a = Player({Clip("Beats", R"({"events": [
+        {"time": 0, "function": "Ping"}, {"time": 0.1, "function": "Say", "arg": "mid"},
+        {"time": 0.5, "function": "Ping"}, {"time": 0.5, "function": "Nope"}]})")});
+    const auto start = world.FrameIndex();
+    a.Play("Beats");
+    RunFrames(40);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Ping@" + std::to_string(start), "Say:mid",
+                                                 "Ping@" + std::to_string(start + 30)}));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(
+        Errors()[0],
+        "Animation on 'Root': anim/Beats.json: /events/3/function: no component on 'Root' registers a method "
+        "'Nope'");
+}
+
+TEST_F(AnimationTest, ALoopingClipFiresItsEventsEveryRoundAndAnEventMayStopThePlayer) {
+    root->AddComponent<ClipEventProbe>();
+    Animation& a = Player({Clip("Loop", R"({"wrapMode": "Loop",
+        "curves": [{"path": "Child", "property": "localPosition.x", "keys": [[0, 0, 100, 100], [0.25, 25, 100, 100]]}],
+        "events": [{"time": 0.1, "function": "Say", "arg": "beat"}]})"),
+                           Clip("Stop", R"({"events": [{"time": 0.05, "function": "Stopper"}]})")});
+    a.Play("Loop");
+    RunFrames(1 + 60);  // one second: four rounds
+    EXPECT_EQ(journal, (std::vector<std::string>(4, "Say:beat")));
+    EXPECT_TRUE(a.IsPlaying("Loop"));
+    EXPECT_NEAR(child->transform().localPosition().x, 0, 1e-3);  // back at the start of a round
+
+    a.Play("Stop");  // same layer: the loop stops, then the event stops the player
+    RunFrames(10);
+    EXPECT_EQ(journal.back(), "Stopper");
+    EXPECT_FALSE(a.IsPlaying());
+}
+
+TEST_F(AnimationTest, PlayAutomaticallyPlaysTheDefaultClipWhenEnabledAndInactivePlayersWait) {
+    auto* a = child->AddComponent<Animation>();
+    EXPECT_FALSE(a->IsPlaying());  // no default clip yet
+    a->clip = Clip("Auto", LinearX("", 1));
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    EXPECT_TRUE(a->IsPlaying("Auto"));
+    RunFrames(31);
+    EXPECT_NEAR(child->transform().localPosition().x, 50, 1e-3);
+    child->SetActive(false);
+    RunFrames(30);
+    child->SetActive(true);
+    EXPECT_NEAR(a->Time("Auto"), 0.5, 1e-6);  // hidden players do not advance
+    EXPECT_TRUE(a->Play());
+}
+
+}  // namespace
