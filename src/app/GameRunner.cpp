@@ -29,7 +29,7 @@ int RunHeadless(GameOptions options, std::vector<ScriptEvent> script) {
         GameHost host(options);
         host.SetScript(std::move(script));
         std::unique_ptr<Engine::SdlRenderDevice> offscreen;
-        if (!options.screenshots.empty()) {
+        if (!options.screenshots.empty() || options.screenshotsEnabled) {
             offscreen = Engine::SdlRenderDevice::CreateOffscreen();
             host.SetRenderer(offscreen.get());
         }
