@@ -1,0 +1,247 @@
+// The shipped leaderboard service over real TLS on loopback: what it accepts and refuses, the order
+// of the table, its size, durability across a restart, and concurrent posters losing nothing.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LeaderboardServer.h"
+#include "RateLimiter.h"
+#include "SelfSignedCert.h"
+#include "net/NetTestSupport.h"
+
+namespace {
+
+using namespace LeaderboardService;
+using NetTest::TempFolder;
+
+class Service {
+  public:
+    Service(const TempFolder& dir, int top = 50, int postsPerMinute = 0) {
+        cert_ = EnsureSelfSignedCert(dir / "certs");
+        ServerOptions o;
+        o.port = 0;
+        o.db = dir / "scores.db";
+        o.cert = cert_.cert;
+        o.key = cert_.key;
+        o.top = top;
+        o.postsPerMinute = postsPerMinute;
+        o.log = [](const std::string&) {};
+        server_ = std::make_unique<LeaderboardServer>(o);
+        server_->Start();
+    }
+    std::unique_ptr<httplib::SSLClient> Client() const {
+        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
+        c->set_ca_cert_path(cert_.cert.c_str());
+        c->enable_server_certificate_verification(true);
+        return c;
+    }
+    std::string Table() const {
+        auto res = Client()->Get("/");
+        return res && res->status == 200 ? res->body : "<no answer>";
+    }
+    int Post(const httplib::Params& form, std::string* reply = nullptr) const {
+        auto res = Client()->Post("/", form);
+        if (!res) return -1;
+        if (reply) *reply = res->body;
+        return res->status;
+    }
+    int Post(const std::string& id, const std::string& score, std::string* reply = nullptr) const {
+        return Post(httplib::Params{{"Id", id}, {"Score", score}}, reply);
+    }
+    LeaderboardServer& server() { return *server_; }
+
+  private:
+    CertFiles cert_;
+    std::unique_ptr<LeaderboardServer> server_;
+};
+
+TEST(LeaderboardServer, ValidatesEachPostedField) {
+    struct Case {
+        httplib::Params form;
+        int status;
+        const char* reason;  // part of the one-line answer
+    };
+    const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    std::string sixEmoji, sevenEmoji;
+    for (int i = 0; i < 6; ++i)
+        sixEmoji += emoji;
+    sevenEmoji = sixEmoji + emoji;
+    std::string twelveChinese;
+    for (int i = 0; i < 12; ++i)
+        twelveChinese += "\xE5\xB0\x8F";
+    const std::vector<Case> cases = {
+        {{{"Id", "Ann"}, {"Score", "300"}}, 200, "OK"},
+        {{{"Id", "abcdefghijkl"}, {"Score", "0"}}, 200, "OK"},
+        {{{"Id", twelveChinese}, {"Score", "2147483647"}}, 200, "OK"},
+        {{{"Id", sixEmoji}, {"Score", "007"}}, 200, "OK"},
+        {{{"Id", " "}, {"Score", "1"}}, 200, "OK"},
+        {{{"Id", "abcdefghijklm"}, {"Score", "1"}}, 400, "longer than 12"},
+        {{{"Id", sevenEmoji}, {"Score", "1"}}, 400, "longer than 12"},
+        {{{"Id", ""}, {"Score", "1"}}, 400, "empty"},
+        {{{"Id", "A\xFF"}, {"Score", "1"}}, 400, "UTF-8"},
+        {{{"Id", "\xC0\x80"}, {"Score", "1"}}, 400, "UTF-8"},      // an overlong NUL
+        {{{"Id", "\xED\xA0\x80"}, {"Score", "1"}}, 400, "UTF-8"},  // a surrogate
+        {{{"Id", "A\nB"}, {"Score", "1"}}, 400, "control"},
+        {{{"Id", "A\x7F"}, {"Score", "1"}}, 400, "control"},
+        {{{"Id", "A\xC2\x85"}, {"Score", "1"}}, 400, "control"},
+        {{{"Id", "A"}, {"Score", "-1"}}, 400, "Score"},
+        {{{"Id", "A"}, {"Score", "+1"}}, 400, "Score"},
+        {{{"Id", "A"}, {"Score", " 1"}}, 400, "Score"},
+        {{{"Id", "A"}, {"Score", "1.5"}}, 400, "Score"},
+        {{{"Id", "A"}, {"Score", ""}}, 400, "Score"},
+        {{{"Id", "A"}, {"Score", "2147483648"}}, 400, "larger than"},
+        {{{"Id", "A"}, {"Score", "99999999999999999999"}}, 400, "larger than"},
+        {{{"Score", "1"}}, 400, "missing the field Id"},
+        {{{"Id", "A"}}, 400, "missing the field Score"},
+        {{{"Id", "A"}, {"Id", "B"}, {"Score", "1"}}, 400, "more than once"},
+        {{{"Id", "A'); DROP TABLE scores;--"}, {"Score", "5"}}, 400, "longer than 12"},
+        {{{"Id", "');DROP--"}, {"Score", "5"}}, 200, "OK"},
+    };
+    TempFolder dir;
+    Service s(dir);
+    int accepted = 0;
+    for (const Case& c : cases) {
+        std::string reply;
+        const int status = s.Post(c.form, &reply);
+        SCOPED_TRACE(c.form.begin()->second + " -> " + reply);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(reply.find(c.reason), std::string::npos);
+        const std::size_t newline = reply.find('\n');
+        EXPECT_TRUE(newline == std::string::npos || newline + 1 == reply.size());  // one line
+        accepted += status == 200;
+    }
+    EXPECT_EQ(s.server().Store().Count(), accepted);
+}
+
+TEST(LeaderboardServer, ACommaIsStoredAsTheFullWidthComma) {
+    TempFolder dir;
+    Service s(dir);
+    ASSERT_EQ(s.Post("A,B", "300"), 200);
+    ASSERT_EQ(s.Post(",", "1"), 200);
+    EXPECT_EQ(s.Table(),
+              "A\xEF\xBC\x8C"
+              "B,300,\xEF\xBC\x8C,1");
+}
+
+TEST(LeaderboardServer, TheTableIsHighestFirstWithTiesInOrderOfArrival) {
+    TempFolder dir;
+    Service s(dir);
+    EXPECT_EQ(s.Table(), "");
+    for (const auto& [id, score] : std::vector<std::pair<std::string, std::string>>{
+             {"a", "100"}, {"b", "300"}, {"c", "300"}, {"d", "200"}, {"e", "300"}, {"f", "0"}})
+        ASSERT_EQ(s.Post(id, score), 200);
+    EXPECT_EQ(s.Table(), "b,300,c,300,e,300,d,200,a,100,f,0");
+}
+
+TEST(LeaderboardServer, GetAnswersTheTopNOnly) {
+    TempFolder dir;
+    Service s(dir, 3);
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(s.Post("p" + std::to_string(i), std::to_string(i * 10)), 200);
+    EXPECT_EQ(s.Table(), "p5,50,p4,40,p3,30");
+    EXPECT_EQ(s.server().Store().Count(), 5);
+}
+
+TEST(LeaderboardServer, AcceptedScoresSurviveARestart) {
+    TempFolder dir;
+    {
+        Service s(dir);
+        ASSERT_EQ(s.Post("Ann", "5"), 200);
+        ASSERT_EQ(s.Post("Bo", "7"), 200);
+    }
+    Service again(dir);
+    EXPECT_EQ(again.Table(), "Bo,7,Ann,5");
+}
+
+TEST(LeaderboardServer, EightConcurrentPostersLoseNoRow) {
+    TempFolder dir;
+    Service s(dir, 1000);
+    constexpr int kClients = 8, kEach = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> posters;
+    for (int c = 0; c < kClients; ++c)
+        posters.emplace_back([&, c] {
+            const auto client = s.Client();
+            for (int i = 0; i < kEach; ++i) {
+                auto res = client->Post(
+                    "/", httplib::Params{{"Id", "c" + std::to_string(c) + "-" + std::to_string(i)},
+                                         {"Score", std::to_string(c * 100 + i)}});
+                if (!res || res->status != 200) ++failures;
+            }
+        });
+    for (auto& t : posters)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(s.server().Store().Count(), kClients * kEach);
+    std::set<std::string> names;
+    const std::string table = s.Table();
+    std::size_t start = 0;
+    for (int field = 0;; ++field) {
+        const std::size_t comma = table.find(',', start);
+        if (field % 2 == 0) names.insert(table.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kClients * kEach));
+    EXPECT_TRUE(names.count("c7-24"));
+}
+
+TEST(LeaderboardServer, ABodyOverFourKibIsRefused) {
+    TempFolder dir;
+    Service s(dir);
+    const std::string big = "Id=A&Score=1&pad=" + std::string(4096, 'x');
+    auto res = s.Client()->Post("/", big, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 413);
+    EXPECT_EQ(res->body, "the body is larger than 4096 bytes\n");
+    EXPECT_EQ(s.server().Store().Count(), 0);
+}
+
+TEST(LeaderboardServer, PostsOverTheRateLimitAreRefused) {
+    TempFolder dir;
+    Service s(dir, 50, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s.Post("A", "1"), 200);
+    std::string reply;
+    EXPECT_EQ(s.Post("A", "1", &reply), 429);
+    EXPECT_EQ(reply, "more than 3 posts a minute from this address\n");
+    EXPECT_EQ(s.Table(), "A,1,A,1,A,1");  // reading is not limited
+}
+
+TEST(RateLimiter, CountsARollingMinutePerAddress) {
+    auto now = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    RateLimiter limit(30, [&] { return now; });
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(limit.Allow("10.0.0.1"));
+    EXPECT_FALSE(limit.Allow("10.0.0.1"));
+    EXPECT_TRUE(limit.Allow("10.0.0.2"));
+    now += std::chrono::seconds(59);
+    EXPECT_FALSE(limit.Allow("10.0.0.1"));
+    now += std::chrono::seconds(1);
+    EXPECT_TRUE(limit.Allow("10.0.0.1"));
+    // Quiet addresses are forgotten.
+    now += std::chrono::minutes(2);
+    EXPECT_TRUE(limit.Allow("10.0.0.3"));
+    EXPECT_EQ(limit.TrackedAddresses(), 1u);
+}
+
+TEST(SelfSignedCert, MakesAPairOnceAndRefusesHalfAPair) {
+    TempFolder dir;
+    const CertFiles first = EnsureSelfSignedCert(dir / "c");
+    EXPECT_TRUE(first.created);
+    struct stat st {};
+    ASSERT_EQ(::stat(first.key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(EnsureSelfSignedCert(dir / "c").created);
+    std::filesystem::remove(first.cert);
+    EXPECT_THROW(EnsureSelfSignedCert(dir / "c"), std::runtime_error);
+}
+
+}  // namespace
