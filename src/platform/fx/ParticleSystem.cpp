@@ -1,0 +1,205 @@
+#include "platform/fx/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/fx/ParticleSystems.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace Engine {
+
+void ParticleSystem::Burst::Reflect(FieldVisitor& v) {
+    v.Field("time", time);
+    v.Field("count", count);
+}
+
+void ParticleSystem::ColorKey::Reflect(FieldVisitor& v) {
+    v.Field("time", time);
+    v.Field("color", color);
+}
+
+ParticleSystem::~ParticleSystem() {
+    if (system_) system_->Remove(*this);
+}
+
+void ParticleSystem::Reflect(FieldVisitor& v) {
+    v.Field("playOnAwake", playOnAwake);
+    v.Field("looping", looping);
+    v.Field("duration", duration);
+    v.Field("startLifetime", startLifetime);
+    v.Field("startSpeed", startSpeed);
+    v.Field("startSize", startSize);
+    v.Field("startColor", startColor);
+    v.Field("gravityModifier", gravityModifier);
+    v.Field("drag", drag);
+    v.Field("rateOverTime", rateOverTime);
+    v.Field("bursts", bursts);
+    v.Field("angle", angle);
+    v.Field("spread", spread);
+    v.Field("radius", radius);
+    v.Field("colorOverLifetime", colorOverLifetime);
+    v.Field("sizeOverLifetime", sizeOverLifetime);
+    v.Field("simulationSpace", simulationSpace);
+    v.Field("blend", blend);
+    v.Field("sprite", sprite);
+    v.Field("sortingOrder", sortingOrder);
+    v.Field("maxParticles", maxParticles);
+    v.Field("seed", seed);
+    if (!v.IsReading()) return;
+    const auto fail = [](const std::string& what) { throw SceneFault("ParticleSystem." + what); };
+    if (!(duration > 0)) fail("duration must be above 0");
+    if (!(startLifetime.x > 0) || startLifetime.y < startLifetime.x)
+        fail("startLifetime must be [min, max] with 0 < min <= max");
+    if (startSpeed.y < startSpeed.x || startSize.x < 0 || startSize.y < startSize.x)
+        fail("startSpeed and startSize must be [min, max] with min <= max (sizes not negative)");
+    if (rateOverTime < 0 || drag < 0 || radius < 0) fail("rateOverTime, drag and radius cannot be negative");
+    if (maxParticles < 0 || maxParticles > 100000) fail("maxParticles must be 0 to 100000");
+    for (const Burst& b : bursts)
+        if (b.time < 0 || b.time > duration || b.count < 0)
+            fail("bursts need a time within the duration and a count of 0 or more");
+    for (std::size_t i = 0; i < colorOverLifetime.size(); ++i)
+        if (colorOverLifetime[i].time < 0 || colorOverLifetime[i].time > 1 ||
+            (i > 0 && colorOverLifetime[i].time < colorOverLifetime[i - 1].time))
+            fail("colorOverLifetime keys need times from 0 to 1 in order");
+}
+
+ParticleSystem* ParticleSystem::Spawn(const Prefab<ParticleSystem>& effect, Vector3 position,
+                                      Transform* parent) {
+    ParticleSystem* p = Instantiate(effect, parent);
+    p->transform().SetPosition(position);
+    return p;
+}
+
+void ParticleSystem::OnEnable() {
+    system_ = ParticleSystems::Of(World::Current());
+    if (!system_)
+        throw SceneFault("ParticleSystem on '" + gameObject().name() +
+                         "': this World runs no ParticleSystems");
+    system_->Add(*this);
+    if (!seeded_) {
+        random_.seed(seed != 0 ? static_cast<std::uint32_t>(seed) : system_->NextSeed());
+        seeded_ = true;
+    }
+    if (playOnAwake) Play();
+}
+
+void ParticleSystem::OnDisable() {
+    if (system_) system_->Remove(*this);
+    system_ = nullptr;
+    // Like a hidden object, an effect switched off shows nothing when it comes back.
+    playing_ = emitting_ = false;
+    particles_.clear();
+}
+
+void ParticleSystem::Play() {
+    if (playing_) return;
+    playing_ = emitting_ = true;
+    cycleStarted_ = false;
+    systemTime_ = 0;
+    emitCarry_ = 0;
+}
+
+void ParticleSystem::Stop() {
+    playing_ = emitting_ = false;
+}
+
+float ParticleSystem::Range(Vector2 minMax) {
+    if (minMax.y <= minMax.x) return minMax.x;
+    return std::uniform_real_distribution<float>(minMax.x, minMax.y)(random_);
+}
+
+void ParticleSystem::Emit(int count) {
+    const Transform& t = transform();
+    const bool world = simulationSpace == SimulationSpace::World;
+    const float base = angle + (world ? t.eulerZ() : 0.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
+        Particle p;
+        const float dir = (base + (unit(random_) - 0.5f) * spread) * Mathf::Deg2Rad;
+        const float r = radius * std::sqrt(unit(random_)),
+                    around = unit(random_) * 2 * std::numbers::pi_v<float>;
+        const Vector2 offset{r * std::cos(around), r * std::sin(around)};
+        p.position = world ? t.position().XY() + offset : offset;
+        p.velocity = Vector2{std::cos(dir), std::sin(dir)} * Range(startSpeed);
+        p.lifetime = Range(startLifetime);
+        p.size = Range(startSize);
+        particles_.push_back(p);
+    }
+}
+
+void ParticleSystem::EmitBursts(float from, float to, bool includeFrom) {
+    for (const Burst& b : bursts)
+        if ((includeFrom ? b.time >= from : b.time > from) && b.time <= to) Emit(b.count);
+}
+
+void ParticleSystem::Simulate(float deltaTime) {
+    if (!(deltaTime > 0)) return;
+    Vector2 gravity{0, -9.81f};
+    if (const PhysicsWorld* physics = PhysicsWorld::Of(World::Current())) gravity = physics->gravity();
+    const Vector2 pull = gravity * gravityModifier * deltaTime;
+    const float keep = 1.0f / (1.0f + drag * deltaTime);
+    for (Particle& p : particles_) {
+        p.age += deltaTime;
+        p.velocity = (p.velocity + pull) * keep;
+        p.position += p.velocity * deltaTime;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+
+    if (emitting_) {
+        const float from = systemTime_, to = systemTime_ + deltaTime;
+        // Bursts, cycle by cycle: a looping system repeats them every `duration`.
+        const float end = looping ? to : std::min(to, duration);
+        const double lastCycle = looping ? std::floor(end / duration) : 0.0;
+        for (double cycle = std::floor(from / duration); cycle <= lastCycle; cycle += 1) {
+            const float start = static_cast<float>(cycle * duration);
+            const float a = std::max(from, start) - start, b = std::min(end, start + duration) - start;
+            const bool firstOfCycle = start > from || !cycleStarted_;
+            EmitBursts(a, b, firstOfCycle);
+        }
+        cycleStarted_ = true;
+        const float rateTime = looping ? deltaTime : std::max(0.0f, std::min(to, duration) - from);
+        emitCarry_ += rateOverTime * rateTime;
+        const int n = static_cast<int>(std::floor(emitCarry_));
+        emitCarry_ -= static_cast<float>(n);
+        Emit(n);
+        systemTime_ = to;
+        if (!looping && systemTime_ >= duration) emitting_ = false;
+    }
+    if (playing_ && !emitting_ && particles_.empty()) playing_ = false;
+}
+
+Vector2 ParticleSystem::WorldPosition(const Particle& p) const {
+    return simulationSpace == SimulationSpace::World ? p.position
+                                                     : transform().LocalToWorld().Apply(p.position);
+}
+
+Color ParticleSystem::ColorOf(const Particle& p) const {
+    const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+    Color over = Color::White();
+    const auto& keys = colorOverLifetime;
+    if (!keys.empty()) {
+        if (t <= keys.front().time) {
+            over = keys.front().color;
+        } else if (t >= keys.back().time) {
+            over = keys.back().color;
+        } else {
+            for (std::size_t i = 1; i < keys.size(); ++i)
+                if (t <= keys[i].time) {
+                    const float span = keys[i].time - keys[i - 1].time;
+                    over = Color::Lerp(keys[i - 1].color, keys[i].color,
+                                       span > 0 ? (t - keys[i - 1].time) / span : 1);
+                    break;
+                }
+        }
+    }
+    return {startColor.r * over.r, startColor.g * over.g, startColor.b * over.b, startColor.a * over.a};
+}
+
+float ParticleSystem::SizeOf(const Particle& p) const {
+    if (sizeOverLifetime.empty()) return p.size;
+    return p.size * std::max(0.0f, sizeOverLifetime.Evaluate(std::clamp(p.age / p.lifetime, 0.0f, 1.0f)));
+}
+
+}  // namespace Engine

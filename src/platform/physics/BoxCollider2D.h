@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/physics/Collider2D.h"
+
+namespace Engine {
+
+// A rectangle of `size` world units around `offset`.
+class BoxCollider2D : public Collider2D {
+    AR_COMPONENT(BoxCollider2D)
+  public:
+    void Reflect(FieldVisitor& v) override;
+    LocalShape Shape() const override;
+
+    Vector2 size{1, 1};
+};
+
+}  // namespace Engine

@@ -1,0 +1,19 @@
+#include "platform/physics/CircleCollider2D.h"
+
+namespace Engine {
+
+void CircleCollider2D::Reflect(FieldVisitor& v) {
+    Collider2D::Reflect(v);
+    v.Field("radius", radius);
+    if (v.IsReading() && !(radius > 0)) throw SceneFault("CircleCollider2D.radius must be above 0");
+}
+
+Collider2D::LocalShape CircleCollider2D::Shape() const {
+    LocalShape s;
+    s.circle = true;
+    s.center = offset;
+    s.radius = radius;
+    return s;
+}
+
+}  // namespace Engine

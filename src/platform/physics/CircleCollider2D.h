@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/physics/Collider2D.h"
+
+namespace Engine {
+
+// A circle of `radius` world units around `offset`; the object's larger scale axis scales it.
+class CircleCollider2D : public Collider2D {
+    AR_COMPONENT(CircleCollider2D)
+  public:
+    void Reflect(FieldVisitor& v) override;
+    LocalShape Shape() const override;
+
+    float radius = 0.5f;
+};
+
+}  // namespace Engine

@@ -1,0 +1,54 @@
+#include "platform/physics/Collider2D.h"
+
+#include <box2d/b2_distance.h>
+#include <box2d/box2d.h>
+
+#include "platform/physics/PhysicsUnits.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace Engine {
+
+Collider2D::~Collider2D() {
+    if (physics_) physics_->Remove(*this);
+}
+
+void Collider2D::Reflect(FieldVisitor& v) {
+    v.Field("isTrigger", isTrigger);
+    v.Field("offset", offset);
+    v.Field("friction", friction);
+    v.Field("bounciness", bounciness);
+    if (v.IsReading() && (friction < 0 || bounciness < 0))
+        throw SceneFault(std::string(TypeName()) + " friction and bounciness cannot be negative");
+}
+
+void Collider2D::OnEnable() {
+    PhysicsWorld::Current().Add(*this);
+}
+
+void Collider2D::OnDisable() {
+    if (physics_) physics_->Remove(*this);
+}
+
+Vector2 Collider2D::ClosestPoint(Vector2 position) const {
+    if (!physics_) return position;
+    physics_->Sync();  // the answer is about where things are now
+    if (!fixture_) return position;
+    const b2Shape* shape = fixture_->GetShape();
+    b2DistanceInput in;
+    in.proxyA.Set(shape, 0);
+    const Vector2 m = PhysicsUnits::ToMetres(position);
+    const b2Vec2 point(m.x, m.y);
+    in.proxyB.Set(&point, 1, 0.0f);
+    in.transformA = fixture_->GetBody()->GetTransform();
+    in.transformB.SetIdentity();
+    // A circle is its centre plus radius; a polygon's thin skin is left out so the point lies on it.
+    in.useRadii = shape->GetType() == b2Shape::e_circle;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput out;
+    b2Distance(&out, &cache, &in);
+    if (out.distance <= 1e-6f) return position;  // inside
+    return PhysicsUnits::ToUnits(Vector2{out.pointA.x, out.pointA.y});
+}
+
+}  // namespace Engine

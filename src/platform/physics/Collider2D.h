@@ -1,0 +1,59 @@
+#pragma once
+// Collider2D: the shape of an object for Box2D. On an object (or below one) with a Rigidbody2D it is a
+// fixture of that body; without one it is static and follows its transform. A trigger collider is a
+// sensor: it reports enter and exit but does not push.
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/data/FieldVisitor.h"
+
+class b2Body;
+class b2Fixture;
+
+namespace Engine {
+
+class PhysicsWorld;
+class Rigidbody2D;
+
+class Collider2D : public Component {
+  public:
+    ~Collider2D() override;
+    void Reflect(FieldVisitor& v) override;
+
+    bool isTrigger = false;
+    Vector2 offset{0, 0};  // in the object's local space
+    float friction = 0.4f;
+    float bounciness = 0;
+
+    // The body this collider is a fixture of; null when it is static on its own.
+    Rigidbody2D* attachedRigidbody() const { return attached_; }
+    // The point of the collider nearest to `position` (world units); `position` itself when it lies
+    // inside. A collider that is not simulated answers `position`.
+    Vector2 ClosestPoint(Vector2 position) const;
+    bool IsSimulated() const { return fixture_ != nullptr; }
+
+    // The shape in the object's local space, world units, offset applied.
+    struct LocalShape {
+        bool circle = false;
+        std::vector<Vector2> points;  // polygon corners
+        Vector2 center;               // circle
+        float radius = 0;
+    };
+    virtual LocalShape Shape() const = 0;
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    friend class PhysicsWorld;
+    PhysicsWorld* physics_ = nullptr;
+    b2Fixture* fixture_ = nullptr;
+    b2Body* ownBody_ = nullptr;  // the static body of a collider without a Rigidbody2D
+    Rigidbody2D* attached_ = nullptr;
+    std::vector<float> shapeKey_;  // what the fixture was built from
+    bool reportedBadShape_ = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,126 @@
+// The particle system: bursts and rate, play/stop/is-playing, change over life, spawning from a
+// template, and drawing among the world sprites with its blending.
+#include <gtest/gtest.h>
+
+#include "app/GameHost.h"
+#include "data/TempAssets.h"
+#include "physics/PhysicsTestWorld.h"
+#include "platform/data/AssetDatabase.h"
+#include "platform/data/Prefab.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/SpriteRenderer.h"
+
+using Engine::ParticleSystem;
+using PhysicsTest::TestWorld;
+
+namespace {
+
+const char* kSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circle cx="5" cy="5" r="5"/></svg>)";
+
+ParticleSystem& Effect(TestWorld& w, bool playOnAwake = false) {
+    auto& go = w.Object("Effect");
+    auto* ps = go.AddComponent<ParticleSystem>();
+    ps->playOnAwake = playOnAwake;
+    ps->startLifetime = {2, 2};
+    ps->rateOverTime = 0;
+    go.SetActive(true);
+    return *ps;
+}
+
+}  // namespace
+
+TEST(ParticleSystem, BurstsAndRateEmitOnScheduleAndAOneShotEndsWithItsParticles) {
+    TestWorld w;
+    ParticleSystem& ps = Effect(w);
+    ps.looping = false;
+    ps.duration = 1;
+    ps.bursts = {{0, 12}, {0.5f, 3}};
+    EXPECT_FALSE(ps.IsPlaying());
+    ps.Play();
+    w.RunFrames(1);
+    EXPECT_EQ(ps.ParticleCount(), 12);
+    w.RunFrames(35);  // 0.6 s
+    EXPECT_EQ(ps.ParticleCount(), 15);
+    w.RunFrames(60);  // the cycle is over: no more bursts, the particles live on
+    EXPECT_EQ(ps.ParticleCount(), 15);
+    EXPECT_FALSE(ps.IsEmitting());
+    EXPECT_TRUE(ps.IsPlaying());
+    w.RunFrames(60);  // all have lived their 2 s
+    EXPECT_EQ(ps.ParticleCount(), 0);
+    EXPECT_FALSE(ps.IsPlaying());
+
+    ParticleSystem& steady = Effect(w);
+    steady.rateOverTime = 30;
+    steady.Play();
+    w.RunFrames(60);
+    EXPECT_NEAR(steady.ParticleCount(), 30, 1);
+    steady.Play();  // playing already: nothing restarts
+    EXPECT_TRUE(steady.IsPlaying());
+    steady.Stop();
+    EXPECT_FALSE(steady.IsPlaying());
+    const int alive = steady.ParticleCount();
+    w.RunFrames(30);
+    EXPECT_EQ(steady.ParticleCount(), alive) << "stopped: no new ones, the old ones live out their time";
+    EXPECT_TRUE(steady.IsAlive());
+}
+
+TEST(ParticleSystem, ColourSizeAndGravityOverLife) {
+    TestWorld w;
+    ParticleSystem& ps = Effect(w);
+    ps.startLifetime = {1, 1};
+    ps.startSpeed = {0, 0};
+    ps.startSize = {0.4f, 0.4f};
+    ps.gravityModifier = 1;
+    ps.startColor = {1, 0.5f, 0.5f, 1};
+    ps.colorOverLifetime = {{0, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
+    ps.sizeOverLifetime = Engine::AnimationCurve::Linear(0, 1, 1, 0.5f);
+    ps.Emit(1);
+    w.RunFrames(30);
+    const auto& p = ps.Particles().at(0);
+    EXPECT_NEAR(ps.ColorOf(p).a, 0.5f, 0.01f);
+    EXPECT_NEAR(ps.ColorOf(p).g, 0.5f, 1e-5f);
+    EXPECT_NEAR(ps.SizeOf(p), 0.3f, 0.005f);
+    EXPECT_NEAR(p.velocity.y, -9.81f * 0.5f, 0.01f);  // the physics gravity
+}
+
+TEST(ParticleSystem, SpawnsFromATemplateAndDrawsAmongTheSprites) {
+    Game::RegisterGameComponents();  // the template's file names its components
+    TestWorld w;
+    w.world.assets().SetRoot(DataTest::MakeTempAssets(
+        "fx-spawn", {{"art/dot.svg", kSvg},
+                     {"prefabs/Glow.json", R"({"name": "Glow", "components": [{"type": "ParticleSystem",
+                        "bursts": [{"time": 0, "count": 5}], "rateOverTime": 0, "blend": "Additive",
+                        "sprite": "art/dot.svg", "sortingOrder": 5}]})"}}));
+    auto& cam = w.Object("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Engine::Camera>();
+    cam.SetActive(true);
+    for (int order : {0, 10}) {
+        auto& s = w.Object("Sprite " + std::to_string(order));
+        auto* r = s.AddComponent<Engine::SpriteRenderer>();
+        r->sprite.Load(w.world.assets(), "art/dot.svg");
+        r->sortingOrder = order;
+        s.SetActive(true);
+    }
+    Engine::Prefab<ParticleSystem> glow;
+    glow.Load(w.world.assets(), "prefabs/Glow.json");
+    ParticleSystem* ps = ParticleSystem::Spawn(glow, {3, 4, 0});
+    EXPECT_TRUE(ps->IsPlaying());  // the template plays on awake
+    w.RunFrames(1);
+    ASSERT_EQ(ps->ParticleCount(), 5);
+    EXPECT_NEAR(ps->WorldPosition(ps->Particles()[0]).x, 3, 0.5f);
+
+    Engine::DrawList list;
+    Engine::BuildDrawList(w.world, list);
+    std::vector<int> orders;
+    int additive = 0;
+    for (const auto& item : list.items) {
+        orders.push_back(item.sortingOrder);
+        additive += item.additive;
+    }
+    EXPECT_EQ(orders, (std::vector<int>{0, 5, 5, 5, 5, 5, 10}));
+    EXPECT_EQ(additive, 5);
+}

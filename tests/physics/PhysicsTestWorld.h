@@ -1,0 +1,68 @@
+#pragma once
+// A bare World with one empty scene and the engine's physics, animator and particle systems, for
+// engine tests that build their objects in code. Frames are 1/60 s of a virtual clock.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/anim/AnimatorSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/fx/ParticleSystems.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace PhysicsTest {
+
+class TestWorld {
+  public:
+    TestWorld() : physics(world), animators(world), particles(world) {
+        world.logEcho = false;
+        world.SetBuildList({"(built in code)"});
+        world.SetSceneLoader([](Engine::Scene&, const std::string&) {});
+        world.LoadSceneNow(0);
+        world.AddSystem(&physics);
+        world.AddSystem(&animators);
+        world.AddSystem(&particles);
+    }
+    ~TestWorld() {
+        world.RemoveSystem(&physics);
+        world.RemoveSystem(&animators);
+        world.RemoveSystem(&particles);
+        // The scene's components leave the systems before the systems go.
+        for (const auto& s : world.Scenes())
+            s->DestroyAll();
+    }
+
+    void RunFrames(int n) {
+        for (int i = 0; i < n; ++i)
+            world.Frame(1.0 / 60.0);
+    }
+    // Runs frames until exactly `n` more physics steps have happened.
+    void RunSteps(int n) {
+        const double step = world.time().fixedDeltaTime;
+        const double until = world.time().fixedTime + (n - 0.5) * step;
+        while (world.time().fixedTime < until)
+            RunFrames(1);
+    }
+    // An inactive object: add components, set their fields, then activate it.
+    Engine::GameObject& Object(const std::string& name, Engine::Vector2 at = {},
+                               Engine::Transform* parent = nullptr) {
+        Engine::GameObject* go = world.CreateObject(name, parent);
+        go->SetActive(false);
+        go->transform().SetLocalPosition(at);
+        return *go;
+    }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const auto& l : const_cast<Engine::World&>(world).logLines())
+            if (l.level == Engine::LogLevel::Error) out.push_back(l.text);
+        return out;
+    }
+
+    Engine::World world;
+    Engine::PhysicsWorld physics;
+    Engine::AnimatorSystem animators;
+    Engine::ParticleSystems particles;
+};
+
+}  // namespace PhysicsTest
