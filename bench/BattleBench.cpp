@@ -7,6 +7,7 @@
 
 #include "AudioLatencyBench.h"
 #include "app/GameHost.h"
+#include "RunnerBench.h"
 #include "battle/HitManager.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/backend/sdl/SdlBaseline.h"
@@ -65,5 +66,7 @@ int main(int argc, char** argv) {
     std::printf("offscreen battle HUD 1920x1080: %.2f ms/frame; bare clear+present: %.2f ms/frame; ratio %.1f\n",
                 hud, bare, bare > 0 ? hud / bare : 0.0);
     Bench::PrintAudioStartLatency();
+    Bench::PrintRunnerPhysicsStep(std::max(500, frames / 2));
+    Bench::PrintRunnerFrame(renderFrames);
     return 0;
 }

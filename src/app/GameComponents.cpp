@@ -5,15 +5,22 @@
 #include "battle/HitManager.h"
 #include "frame/GameInit.h"
 #include "frame/Init.h"
+#include "frame/MessageUI.h"
+#include "frame/MoveHelper.h"
 #include "frame/RunDemoV2.h"
 #include "frame/SoundManager.h"
 #include "frame/TagName.h"
+#include "frame/TakeScreenshot.h"
 #include "frame/TransitionUI.h"
+#include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/RegisterAudioComponents.h"
 #include "platform/data/ComponentRegistry.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/physics/RegisterPhysicsComponents.h"
 #include "platform/render/RegisterRenderComponents.h"
 #include "results/InFinish.h"
+#include "results/LeaderBoardManager.h"
 #include "runner/RunPlayer.h"
 
 namespace Game {
@@ -26,6 +33,8 @@ void RegisterGameComponents() {
     Engine::RegisterRenderComponents(r);
     Engine::RegisterAudioComponents(r);
     r.Register<Engine::Animator>();
+    Engine::RegisterPhysicsComponents(r);
+    r.Register<Engine::ParticleSystem>();
 
     r.Register<GameInit>();
     r.Register<Init>();
@@ -44,6 +53,13 @@ void RegisterGameComponents() {
     r.Register<BurstFade>();
     r.Register<RunPlayer>();
     r.Register<InFinish>();
+    r.Register<Engine::Animation>();
+    r.Register<MoveHelper>();
+    r.Register<MessageUI>()
+        .Method("SpawnMessage", &MessageUI::SpawnMessage)
+        .Method("TestMessage", &MessageUI::TestMessage);
+    r.Register<TakeScreenshot>();
+    r.Register<LeaderBoardManager>();
 }
 
 }  // namespace Game

@@ -6,11 +6,25 @@
 
 #include "battle/HitManager.h"
 #include "frame/RunDemoV2.h"
+#include "frame/SingleManagerHelper.h"
+#include "frame/TakeScreenshot.h"
+#include "platform/anim/AnimationSystem.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/fx/ParticleSystems.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Gizmos.h"
 #include "platform/input/Input.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/UiEventSystem.h"
+#include "platform/storage/Preferences.h"
+#include "platform/storage/PrefsFolder.h"
+#include "results/LeaderBoardManager.h"
+#include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
 
 #ifndef AR_DEFAULT_ASSETS
@@ -28,6 +42,9 @@ void ResetProcessState() {
     RunPlayer::runPlayer.Reset();
     RunPlayer::PlayerDead = false;
     RunPlayer::Skill.clear();
+    SingleManagerHelper::UnloadScene().Clear();
+    TakeScreenshot::settingOn = false;
+    TakeScreenshot::localClock = nullptr;
 }
 
 GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
@@ -43,8 +60,27 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     world_->SetSceneLoader([root](Engine::Scene& scene, const std::string& path) {
         Engine::LoadSceneFile(scene, root + "/" + path);
     });
+    // The services the game's leaderboard and dialogs use: the preferences (read at first use) and the
+    // HTTP client, which the World polls right after input so that a finished exchange resumes its
+    // task at the same frame's frame point.
+    if (!options_.prefsDir.empty()) Engine::PrefsFolder::SetOverride(options_.prefsDir);
+    prefs_ = std::make_unique<Engine::Preferences>(options_.prefsDir);
+    http_ = std::make_unique<Engine::HttpClient>(options_.http);
+    world_->AddSystem(http_.get());
+    LeaderBoardManager::configuredUri = options_.leaderboardUrl;
     ui_ = std::make_unique<Engine::UiEventSystem>();
     world_->AddSystem(ui_.get());
+    // Physics steps after FixedUpdate; animators, then particles, advance after LateUpdate.
+    physics_ = std::make_unique<Engine::PhysicsWorld>(*world_);
+    world_->AddSystem(physics_.get());
+    animators_ = std::make_unique<Engine::AnimatorSystem>(*world_);
+    world_->AddSystem(animators_.get());
+    particles_ = std::make_unique<Engine::ParticleSystems>(*world_);
+    world_->AddSystem(particles_.get());
+    Engine::Gizmos::SetEnabled(options_.debugDraw);
+    animation_ = std::make_unique<Engine::AnimationSystem>();
+    world_->AddSystem(animation_.get());
+    TakeScreenshot::settingOn = options_.screenshotsEnabled;
     // Headless runs play nothing but record every play, like the window does.
     audio_ = std::make_unique<Engine::AudioDevice>(options_.headless ? Engine::AudioDevice::Mode::Headless
                                                                      : Engine::AudioDevice::Mode::Mixer);
@@ -54,8 +90,17 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
 
 GameHost::~GameHost() {
     world_->RemoveSystem(ui_.get());
+    world_->RemoveSystem(http_.get());  // the client outlives the World: dropped tasks abort into it
+    world_->RemoveSystem(animation_.get());
+    world_->RemoveSystem(physics_.get());
+    world_->RemoveSystem(animators_.get());
+    world_->RemoveSystem(particles_.get());
     audio_.reset();  // the device goes before the World it is attached to
     world_.reset();
+    // After the scenes: their bodies, animators and effects leave these systems as they go.
+    particles_.reset();
+    animators_.reset();
+    physics_.reset();
 }
 
 void GameHost::Boot() { world_->LoadSceneNow(0); }
@@ -89,6 +134,7 @@ void GameHost::Step(double realDelta) {
         for (const auto& shot : options_.screenshots)
             if (shot.frame == frame()) renderer_->RequestCapture(shot.file);
     world_->Frame(realDelta);
+    Engine::Gizmos::Clear();  // debug lines live for the frame that drew them
 }
 
 nlohmann::ordered_json GameHost::Report() const {
@@ -107,12 +153,33 @@ nlohmann::ordered_json GameHost::Report() const {
                            {"arrowState", Engine::EnumName(slot.arrowState)},
                            {"BarrageCount", slot.BarrageCount}});
     r["row"] = row;
+    if (RunPlayer* p = RunPlayer::runPlayer.Get()) {
+        const Engine::Vector3 at = p->transform().position();
+        const Engine::Vector2 v = p->rigidbody2D ? p->rigidbody2D->velocity() : Engine::Vector2{};
+        const PlayerData& d = p->M_data;
+        r["player"] = {{"position", {at.x, at.y}},
+                       {"velocity", {v.x, v.y}},
+                       {"OnGround", p->OnGround},
+                       {"M_data",
+                        {{"MaxHp", d.MaxHp}, {"Hp", d.Hp}, {"Atk", d.Atk}, {"NowAtk", d.NowAtk}, {"Def", d.Def}, {"NowDef", d.NowDef}}},
+                       {"PlayerDead", RunPlayer::PlayerDead},
+                       {"IsDead", p->IsDead()}};
+    } else {
+        r["player"] = nullptr;
+    }
+    if (Engine::Camera* cam = Engine::Camera::Main()) {
+        const Engine::Vector3 c = cam->transform().position();
+        r["camera"] = {c.x, c.y};
+    } else {
+        r["camera"] = nullptr;
+    }
     auto sounds = nlohmann::ordered_json::array();
     for (const Engine::PlayRecord& p : audio_->Plays())
         sounds.push_back({{"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}});
     r["sounds"] = sounds;
     auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines()) log.push_back(line.text);
+    r["leaderboard"] = LeaderBoardReport(http_.get());
     r["log"] = log;
     return r;
 }

@@ -35,6 +35,30 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     app.add_option("--assets", out.assetsDir, "Play another copy of the assets folder");
     app.add_option("--platform", platform, "Act as this platform: desktop or phone")
         ->check(CLI::IsMember({"desktop", "phone"}));
+    app.add_flag("--debug-draw", out.debugDraw, "Draw debug lines over the world: colliders, the ground ray");
+    app.add_flag("--screenshots", out.screenshotsEnabled,
+                 "The Space key saves a screenshot to the screenshots folder of the game's preferences folder");
+    app.set_config("--settings", "", "Read flags from FILE: one 'name = value' line per long flag (TOML/INI)");
+    app.add_option("--prefs-dir", out.prefsDir, "Keep the preferences (and screenshots) in DIR instead of the "
+                                                "game's preferences folder");
+    app.add_option("--leaderboard", out.leaderboardUrl, "The leaderboard endpoint, an https:// address")
+        ->check(CLI::Validator(
+            [](std::string& url) {
+                return url.rfind("https://", 0) == 0 ? std::string() : "only https:// addresses are accepted";
+            },
+            "URL"));
+    app.add_option("--leaderboard-ca", out.http.caFile, "Trust only the CA in this PEM file for the leaderboard")
+        ->check(CLI::ExistingFile);
+    double connectTimeout = out.http.connectTimeoutMs / 1000.0, totalTimeout = out.http.totalTimeoutMs / 1000.0;
+    app.add_option("--http-connect-timeout", connectTimeout, "Seconds to wait for a connection")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->capture_default_str();
+    app.add_option("--http-timeout", totalTimeout, "Seconds one HTTP request may take in all")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->capture_default_str();
+    app.add_option("--http-max-response", out.http.maxResponseBytes, "Largest HTTP response body accepted, in bytes")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40))
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -45,6 +69,8 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
         return 2;
     }
     out.seedGiven = app.count("--seed") > 0;
+    out.http.connectTimeoutMs = static_cast<int>(std::lround(connectTimeout * 1000.0));
+    out.http.totalTimeoutMs = static_cast<int>(std::lround(totalTimeout * 1000.0));
     if (!phase.empty()) {
         out.phase = PhaseFromName(phase);
         if (!out.phase) {

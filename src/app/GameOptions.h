@@ -6,6 +6,7 @@
 
 #include "frame/Status.h"
 #include "platform/input/Input.h"
+#include "platform/net/HttpSettings.h"
 
 namespace Game {
 
@@ -26,6 +27,11 @@ struct GameOptions {
     std::string reportFile;
     std::vector<ScreenshotRequest> screenshots;
     Engine::PlatformKind platform = Engine::PlatformKind::Desktop;
+    bool debugDraw = false;  // --debug-draw: gizmo lines over the world (colliders, the ground ray)
+    bool screenshotsEnabled = false;  // --screenshots: the Space key saves a screenshot
+    std::string prefsDir;        // --prefs-dir; empty: the game's preferences folder
+    std::string leaderboardUrl;  // --leaderboard; empty: none set (every fetch and post fails)
+    Engine::HttpSettings http;   // --leaderboard-ca and the --http-* limits
 };
 
 // Parses argv. On --help prints the usage and returns exit code 0; on a bad flag prints one clear

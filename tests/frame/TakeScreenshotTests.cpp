@@ -77,6 +77,8 @@ class Screenshots : public ::testing::Test {
 
     std::unique_ptr<TestGame> Start(bool settingOn, bool withRenderer = true) {
         auto options = Harness::HeadlessOptions();
+        fs::remove_all(options.prefsDir);
+        options.prefsDir = prefs.string();
         options.screenshotsEnabled = settingOn;
         auto g = std::make_unique<TestGame>(options);
         if (withRenderer) {

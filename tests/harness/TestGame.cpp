@@ -1,13 +1,27 @@
 #include "harness/TestGame.h"
 
+#include <atomic>
+#include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "platform/render/UiEventSystem.h"
 
 namespace Harness {
 
+// Every game a test starts keeps its preferences in a folder of its own, never the player's.
+std::string FreshPrefsDir() {
+    static std::atomic<int> counter{0};
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("arrow-test-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
 Game::GameOptions HeadlessOptions(std::optional<Game::Status> phase, std::uint64_t seed) {
     Game::GameOptions o;
+    o.prefsDir = FreshPrefsDir();
     o.headless = true;
     o.seed = seed;
     o.seedGiven = true;
@@ -19,6 +33,11 @@ TestGame::TestGame(Game::GameOptions options) : host_(std::move(options)) {
     world().logEcho = false;
     host_.Boot();
     RunFrames(3);  // the boot loads the stage at the end of frame 0; its components start in frame 1
+}
+
+TestGame::~TestGame() {
+    std::error_code ignored;
+    if (!host_.options().prefsDir.empty()) std::filesystem::remove_all(host_.options().prefsDir, ignored);
 }
 
 void TestGame::RunFrames(int n) {

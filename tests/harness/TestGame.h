@@ -15,6 +15,7 @@ Game::GameOptions HeadlessOptions(std::optional<Game::Status> phase = Game::Stat
 class TestGame {
 public:
     explicit TestGame(Game::GameOptions options = HeadlessOptions());
+    ~TestGame();
 
     Engine::World& world() { return host_.world(); }
     Game::GameHost& host() { return host_; }

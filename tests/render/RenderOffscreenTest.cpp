@@ -244,6 +244,87 @@ TEST_F(RenderOffscreen, LargeAndQuarterTurnedSpritesKeepTheirOrientation) {
     }
 }
 
+// Axis-aligned sprites are blitted on the software renderer, everything else goes through its triangle
+// filler. Both must put a mirrored or quarter-turned sprite on the same pixels; at 1:1 a blit copies
+// texels exactly, so a turned sprite is the upright one turned, pixel for pixel.
+TEST_F(RenderOffscreen, BlitsDrawMirroredAndQuarterTurnedSpritesLikeTriangles) {
+    // 96x64 (whole 8 px steps: drawn 1:1): red, green / blue, yellow at half opacity.
+    const auto sprite =
+        Svg("test/corners.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="64">)"
+                                R"(<rect width="48" height="32" fill="#FF0000"/>)"
+                                R"(<rect x="48" width="48" height="32" fill="#00FF00"/>)"
+                                R"(<rect y="32" width="48" height="32" fill="#0000FF"/>)"
+                                R"(<rect x="48" y="32" width="48" height="32" fill="#FFFF00" )"
+                                R"(fill-opacity="0.5"/></svg>)");
+    const Vector2 size{96, 64};
+    const struct {
+        float degrees, scaleX;
+        Vector2 nudge;  // off whole pixels: compared with the triangles only
+    } cases[] = {{0, 1, {}},     {90, 1, {}},     {-90, 1, {}},          {180, 1, {}},
+                 {0, -1, {}},    {90, -1, {}},    {-90, -1, {}},         {90, 1, {0.5f, 0.25f}},
+                 {0, -1, {0.75f, 0.5f}}};
+    Transform& canvas = NewCanvas("Canvas");
+    std::vector<GameObject*> objects;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Vector2 at{160 + 200 * static_cast<float>(i % 5), 300 + 300 * static_cast<float>(i / 5)};
+        GameObject* go = Ui("Sprite", canvas, at + cases[i].nudge, size, cases[i].degrees);
+        go->transform().SetLocalScale({cases[i].scaleX, 1, 1});
+        go->AddComponent<Image>()->sprite = sprite;
+        objects.push_back(go);
+    }
+    ASSERT_TRUE(device->Blits());
+    const PngImage blits = Shot("blits.png");
+    device->SetBlits(false);
+    const PngImage triangles = Shot("triangles.png");
+    device->SetBlits(true);
+
+    const auto near = [](Rgba8 a, Rgba8 b) {
+        return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+    };
+    // The triangle filler samples up to a texel off, so a pixel must find its match within one pixel.
+    const auto matched = [&](const PngImage& img, const PngImage& other, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (near(At(img, x, y), At(other, x + dx, y + dy))) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Affine2D toScreen = objects[i]->transform().LocalToWorld();
+        const Affine2D upright = objects[0]->transform().LocalToWorld();
+        const Box b = [&] {
+            Box box;
+            for (int y = 0; y < 1080; ++y)
+                for (int x = 0; x < 1920; ++x) {
+                    const Vector2 local = toScreen.Inverse().Apply({x + 0.5f, y + 0.5f});
+                    if (std::abs(local.x) > size.x / 2 + 8 || std::abs(local.y) > size.y / 2 + 8) continue;
+                    if (near(At(blits, x, y), kSky)) continue;
+                    box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x);
+                    box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
+                    ++box.count;
+                }
+            return box;
+        }();
+        const std::string what = "case " + std::to_string(i);
+        const bool turned = std::abs(cases[i].degrees) == 90;
+        EXPECT_EQ(b.count, 96 * 64) << what;
+        EXPECT_EQ(b.maxX - b.minX + 1, turned ? 64 : 96) << what;
+        int unmatched = 0, unturned = 0;
+        for (int y = b.minY - 1; y <= b.maxY + 1; ++y)
+            for (int x = b.minX - 1; x <= b.maxX + 1; ++x) {
+                if (!matched(blits, triangles, x, y) || !matched(triangles, blits, x, y)) ++unmatched;
+                const bool inside = x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY;
+                if (!inside || cases[i].nudge.x != 0) continue;
+                // The same spot of the sprite on the upright one.
+                const Vector2 local = toScreen.Inverse().Apply({x + 0.5f, y + 0.5f});
+                const Vector2 p = upright.Apply(local);
+                if (At(blits, x, y) != At(blits, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))))
+                    ++unturned;
+            }
+        EXPECT_EQ(unmatched, 0) << what << ": blits and triangles differ";
+        EXPECT_EQ(unturned, 0) << what << ": not the upright sprite turned";
+    }
+}
+
 TEST_F(RenderOffscreen, SpritesAndTextRasteriseOncePerSizeNotPerFrame) {
     Transform& canvas = NewCanvas("Canvas");
     GameObject* go = Ui("Icon", canvas, {500, 500}, {201, 201});

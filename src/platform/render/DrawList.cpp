@@ -4,9 +4,11 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/fx/ParticleDraw.h"
 #include "platform/render/Button.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Canvas.h"
+#include "platform/render/Gizmos.h"
 #include "platform/render/Image.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
@@ -61,8 +63,14 @@ void AddWorldSprites(const World& world, DrawList& out) {
         item.color = s->color;
         item.sprite = s->sprite.Get();
         item.flipX = s->flipX;
+        item.sortingOrder = s->sortingOrder;
         if (item.rect.width > 0 && item.rect.height > 0) out.items.push_back(item);
     }
+    // Particles sort in among the sprites; debug lines go over the whole world.
+    AppendParticleDrawItems(world, view, out.items);
+    std::stable_sort(out.items.begin(), out.items.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
+    AppendGizmoDrawItems(view, out.items);
 }
 
 void AddUiObject(GameObject& go, DrawList& out) {

@@ -25,6 +25,8 @@ struct DrawItem {
     const SpriteAsset* sprite = nullptr;  // Kind::Sprite
     bool flipX = false;
     const Text* text = nullptr;  // Kind::Text
+    int sortingOrder = 0;        // world items: sprites and particles are drawn in this order
+    bool additive = false;       // Kind::Sprite: light is added (glows) instead of alpha-blended
 };
 
 struct DrawList {

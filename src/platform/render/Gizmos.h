@@ -8,6 +8,8 @@
 
 namespace Engine {
 
+struct DrawItem;
+
 struct GizmoLine {
     Vector2 from, to;  // world units
     Color color;
@@ -22,5 +24,8 @@ class Gizmos {
     static const std::vector<GizmoLine>& Lines();
     static void Clear();
 };
+
+// The lines as flat items over the world, `view` mapping world units to reference pixels.
+void AppendGizmoDrawItems(const Affine2D& view, std::vector<DrawItem>& items);
 
 }  // namespace Engine

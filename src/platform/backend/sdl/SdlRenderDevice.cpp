@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "platform/backend/sdl/SdlHandles.h"
-#include "platform/backend/sdl/SdlQuad.h"
+#include "platform/backend/sdl/SdlQuadPainter.h"
 #include "platform/backend/sdl/SdlSpriteCache.h"
 #include "platform/backend/sdl/SdlTextPainter.h"
 #include "platform/core/Log.h"
@@ -24,17 +24,22 @@ struct SdlRenderDevice::Impl {
     // before the surface it draws into.
     SurfacePtr surface;  // offscreen only
     RendererPtr renderer;
+    std::unique_ptr<SdlQuadPainter> quads;
     std::unique_ptr<SdlSpriteCache> sprites;
     std::unique_ptr<SdlTextPainter> text;
     DrawList list;
     std::vector<std::string> captures;
 
     explicit Impl(SurfacePtr s, RendererPtr r) : surface(std::move(s)), renderer(std::move(r)) {
+        quads = std::make_unique<SdlQuadPainter>(renderer.get());
         sprites = std::make_unique<SdlSpriteCache>(renderer.get());
-        text = std::make_unique<SdlTextPainter>(renderer.get());
+        text = std::make_unique<SdlTextPainter>(renderer.get(), *quads);
     }
 
     void Draw(const DrawItem& item, const Affine2D& toOutput, float scale);
+    const SdlSprite* SpriteFor(const DrawItem& item, const Affine2D& toOutput);
+    // Whether drawing the item leaves nothing of `view` showing through.
+    bool Hides(const DrawItem& item, const Affine2D& toOutput, const SDL_Rect& view);
     void Capture(const std::string& path);
 };
 
@@ -50,6 +55,11 @@ Uint8 Channel(float v) {
 
 float Length(Vector2 v) {
     return v.Magnitude();
+}
+
+bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+           outer.y + outer.h >= inner.y + inner.h;
 }
 
 }  // namespace
@@ -104,6 +114,13 @@ std::size_t SdlRenderDevice::TextRenderCount() const {
     return impl_->text->RenderCount();
 }
 
+void SdlRenderDevice::SetBlits(bool on) {
+    impl_->quads->SetBlits(on);
+}
+bool SdlRenderDevice::Blits() const {
+    return impl_->quads->Blits();
+}
+
 void SdlRenderDevice::RequestCapture(const std::string& path) {
     impl_->captures.push_back(path);
 }
@@ -117,18 +134,26 @@ void SdlRenderDevice::DrawFrame(World& world) {
     const Letterbox box = Letterbox::Fit(ow, oh);
     const Affine2D toOutput = box.ReferenceToWindowMatrix();
 
-    SDL_RenderSetClipRect(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
     const Vector2 tl = box.ReferenceToWindow({0, Camera::kReferenceHeight});
     const Vector2 br = box.ReferenceToWindow({Camera::kReferenceWidth, 0});
     const SDL_Rect view{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
                         static_cast<int>(std::lround(br.x - tl.x)),
                         static_cast<int>(std::lround(br.y - tl.y))};
-    const Color bg = impl_->list.background;
-    SDL_SetRenderDrawColor(r, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
-    SDL_RenderFillRect(r, &view);
+    // On the software renderer a pass over the whole screen costs about as much as the rest of a
+    // battle frame: the bars are cleared only when they show, the background only when the first
+    // item (the sky) does not hide it.
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    const SDL_Rect output{0, 0, ow, oh};
+    if (!Contains(view, output)) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+    }
+    if (impl_->list.items.empty() || !impl_->Hides(impl_->list.items.front(), toOutput, view)) {
+        const Color bg = impl_->list.background;
+        SDL_SetRenderDrawColor(r, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
+        SDL_RenderFillRect(r, &view);
+    }
 
     // Nothing spills into the letterbox bars.
     SDL_RenderSetClipRect(r, &view);
@@ -145,18 +170,15 @@ void SdlRenderDevice::DrawFrame(World& world) {
 }
 
 void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput, float scale) {
-    SDL_Renderer* r = renderer.get();
     const Affine2D m = toOutput * item.toScreen;
     switch (item.kind) {
         case DrawItem::Kind::Solid:
-            DrawQuad(r, nullptr, m, item.visible, QuadUv{}, item.color);
+            quads->Draw(nullptr, m, item.visible, QuadUv{}, item.color);
             break;
         case DrawItem::Kind::Sprite: {
+            const SdlSprite* sprite = SpriteFor(item, m);
+            if (!sprite) return;
             const Rect& full = item.rect;
-            const float w = full.width * Length(m.ApplyVector({1, 0}));
-            const float h = full.height * Length(m.ApplyVector({0, 1}));
-            SDL_Texture* texture = sprites->Get(*item.sprite, w, h);
-            if (!texture) return;
             // The visible part's place within the whole rect gives its texture coordinates.
             const Rect& v = item.visible;
             QuadUv uv;
@@ -168,13 +190,35 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
                 uv.left = 1 - uv.left;
                 uv.right = 1 - uv.right;
             }
-            DrawQuad(r, texture, m, v, uv, item.color);
+            // An opaque sprite at full alpha covers what is under it: a plain copy is the same and cheaper.
+            const SDL_BlendMode blend = item.additive                        ? SDL_BLENDMODE_ADD
+                                        : sprite->opaque && item.color.a >= 1 ? SDL_BLENDMODE_NONE
+                                                                              : SDL_BLENDMODE_BLEND;
+            quads->Draw(sprite->texture.get(), m, v, uv, item.color, blend);
             break;
         }
         case DrawItem::Kind::Text:
             text->Draw(item, toOutput, scale);
             break;
     }
+}
+
+const SdlSprite* SdlRenderDevice::Impl::SpriteFor(const DrawItem& item, const Affine2D& m) {
+    const float w = item.rect.width * Length(m.ApplyVector({1, 0}));
+    const float h = item.rect.height * Length(m.ApplyVector({0, 1}));
+    return sprites->Get(*item.sprite, w, h);
+}
+
+bool SdlRenderDevice::Impl::Hides(const DrawItem& item, const Affine2D& toOutput, const SDL_Rect& view) {
+    if (!quads->Blits() || item.kind != DrawItem::Kind::Sprite || item.additive || item.color.a < 1)
+        return false;
+    const Affine2D m = toOutput * item.toScreen;
+    SDL_Rect covered;
+    if (SdlQuadPainter::Place(m, item.visible, covered) == SdlQuadPainter::Placement::Rotated ||
+        !Contains(covered, view))
+        return false;
+    const SdlSprite* sprite = SpriteFor(item, m);
+    return sprite && sprite->opaque;
 }
 
 void SdlRenderDevice::Impl::Capture(const std::string& path) {
@@ -189,6 +233,13 @@ void SdlRenderDevice::Impl::Capture(const std::string& path) {
         0) {
         Log::Error("render: cannot read the frame for " + path + ": " + SDL_GetError());
         return;
+    }
+    // The screen is opaque. SDL's blend blitters leave the target's alpha a little under 255 where
+    // translucent texels land; that must not make the picture translucent.
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch);
+        for (int x = 0; x < w; ++x)
+            row[x] |= 0xFF000000u;
     }
     if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
         Log::Error("render: cannot save frame to " + path + ": " + IMG_GetError());

@@ -32,6 +32,10 @@ class SdlRenderDevice final : public RenderDevice {
     // Work done so far: SVG rasterisations and rendered text lines (for tests and benchmarks).
     std::size_t SvgRasterCount() const;
     std::size_t TextRenderCount() const;
+    // Axis-aligned quads are blitted on a software renderer (on by default there). Off draws every quad
+    // as triangles, the reference tests compare the blits with.
+    void SetBlits(bool on);
+    bool Blits() const;
 
   private:
     struct Impl;

@@ -13,6 +13,15 @@ namespace Engine {
 namespace {
 constexpr int kStep = 8;
 constexpr int kMaxSide = 4096;
+
+bool Opaque(const SDL_Surface& s) {
+    for (int y = 0; y < s.h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+        for (int x = 0; x < s.w; ++x)
+            if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
+    }
+    return true;
+}
 }  // namespace
 
 int SdlSpriteCache::Quantize(float pixels) {
@@ -22,17 +31,18 @@ int SdlSpriteCache::Quantize(float pixels) {
     return std::clamp(up, kStep, kMaxSide);
 }
 
-SDL_Texture* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float height) {
+const SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float height) {
     // Sprites made in code may have no path: their text is their name then.
     Key key{sprite.path.empty() ? "svg:" + sprite.svg : sprite.path, Quantize(width), Quantize(height)};
-    if (TexturePtr* hit = cache_.Find(key)) return hit->get();
+    if (const SdlSprite* hit = cache_.Find(key)) return hit;
     if (failed_.count(key)) return nullptr;
 
     ++rasterCount_;
     const int w = std::get<1>(key), h = std::get<2>(key);
     SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
-    SurfacePtr surface(rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
+    SurfacePtr raster(rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
     if (rw) SDL_RWclose(rw);
+    SurfacePtr surface(raster ? SDL_ConvertSurfaceFormat(raster.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
     TexturePtr texture(surface ? SDL_CreateTextureFromSurface(renderer_, surface.get()) : nullptr);
     if (!texture) {
         failed_.insert(key);
@@ -43,7 +53,7 @@ SDL_Texture* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float h
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
     const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 4;
-    return cache_.Insert(key, std::move(texture), bytes).get();
+    return &cache_.Insert(key, SdlSprite{std::move(texture), Opaque(*surface)}, bytes);
 }
 
 }  // namespace Engine

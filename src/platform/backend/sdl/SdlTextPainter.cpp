@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/backend/sdl/FontLocator.h"
-#include "platform/backend/sdl/SdlQuad.h"
+#include "platform/backend/sdl/SdlQuadPainter.h"
 #include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Text.h"
@@ -13,7 +13,8 @@
 
 namespace Engine {
 
-SdlTextPainter::SdlTextPainter(SDL_Renderer* renderer) : renderer_(renderer) {
+SdlTextPainter::SdlTextPainter(SDL_Renderer* renderer, SdlQuadPainter& quads)
+    : renderer_(renderer), quads_(quads) {
     const FontFile& font = FindChineseFont();
     fontPath_ = font.path;
     fontIndex_ = font.index;
@@ -112,12 +113,12 @@ void SdlTextPainter::Draw(const DrawItem& item, const Affine2D& toOutput, float 
         const float lineTop = top - skip * static_cast<float>(i);
         if (pixelAligned) {
             const Vector2 tl = m.Apply({x, lineTop});
-            DrawOutputRect(renderer_, lt.texture.get(),
+            quads_.DrawOutputRect(lt.texture.get(),
                            {std::round(tl.x), std::round(tl.y), static_cast<float>(lt.width),
                             static_cast<float>(lt.height)},
                            item.color);
         } else {
-            DrawQuad(renderer_, lt.texture.get(), m, {x, lineTop - h, w, h}, QuadUv{}, item.color);
+            quads_.Draw(lt.texture.get(), m, {x, lineTop - h, w, h}, QuadUv{}, item.color);
         }
     }
 }

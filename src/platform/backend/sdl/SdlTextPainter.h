@@ -14,11 +14,12 @@
 namespace Engine {
 
 struct DrawItem;
+class SdlQuadPainter;
 
 class SdlTextPainter {
   public:
     // Throws std::runtime_error when SDL_ttf cannot start or no Chinese-capable font is installed.
-    explicit SdlTextPainter(SDL_Renderer* renderer);
+    SdlTextPainter(SDL_Renderer* renderer, SdlQuadPainter& quads);
     ~SdlTextPainter();
     SdlTextPainter(const SdlTextPainter&) = delete;
     SdlTextPainter& operator=(const SdlTextPainter&) = delete;
@@ -39,6 +40,7 @@ class SdlTextPainter {
     LineTexture& Line(TTF_Font* font, int px, const std::string& line);
 
     SDL_Renderer* renderer_;
+    SdlQuadPainter& quads_;
     std::string fontPath_;
     int fontIndex_ = 0;
     LruCache<int, FontPtr> fonts_{12, 12};
