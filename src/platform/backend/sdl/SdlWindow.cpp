@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -116,6 +117,14 @@ struct SdlWindow::Impl {
 };
 
 bool SdlWindow::DisplayAvailable(std::string& why) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Probing the video drivers without a display makes the system libraries print their own
+    // complaints; with no display to talk to, say so ourselves in one line.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("SDL video cannot start: ") + SDL_GetError();
         return false;
