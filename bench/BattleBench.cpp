@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AudioLatencyBench.h"
+#include "EnemyBench.h"
 #include "app/GameHost.h"
 #include "RunnerBench.h"
 #include "battle/HitManager.h"
@@ -68,5 +69,6 @@ int main(int argc, char** argv) {
     Bench::PrintAudioStartLatency();
     Bench::PrintRunnerPhysicsStep(std::max(500, frames / 2));
     Bench::PrintRunnerFrame(renderFrames);
+    Bench::PrintEnemyDefeatFrame(20);
     return 0;
 }

@@ -1,8 +1,18 @@
 #include "app/GameHost.h"
 #include "battle/Arrow.h"
+#include "battle/BossHpBar.h"
 #include "battle/BurstFade.h"
 #include "battle/ComboText.h"
+#include "battle/EnemyAtk_Bar.h"
 #include "battle/HitManager.h"
+#include "battle/WorldLabel.h"
+#include "enemies/Aim.h"
+#include "enemies/AnimationEvent.h"
+#include "enemies/BreakBar.h"
+#include "enemies/Enemy.h"
+#include "enemies/SmallFish.h"
+#include "enemies/SpawnEnemyManager.h"
+#include "enemies/SpriteGroup.h"
 #include "frame/GameInit.h"
 #include "frame/Init.h"
 #include "frame/MessageUI.h"
@@ -47,7 +57,9 @@ void RegisterGameComponents() {
         .Method("But_UP", &HitManager::But_UP)
         .Method("But_Left", &HitManager::But_Left)
         .Method("But_Down", &HitManager::But_Down)
-        .Method("But_Right", &HitManager::But_Right);
+        .Method("But_Right", &HitManager::But_Right)
+        .Method("Atk1", &HitManager::Atk1)
+        .Method("Atk2", &HitManager::Atk2Event);
     r.Register<Arrow>();
     r.Register<ComboText>();
     r.Register<BurstFade>();
@@ -60,6 +72,18 @@ void RegisterGameComponents() {
         .Method("TestMessage", &MessageUI::TestMessage);
     r.Register<TakeScreenshot>();
     r.Register<LeaderBoardManager>();
+    r.Register<BossHpBar>().Method("Test", &BossHpBar::Test);
+    r.Register<EnemyAtk_Bar>();
+    r.Register<WorldLabel>();
+    r.Register<BreakBar>();
+    r.Register<SpriteGroup>();
+    r.Register<Aim>();
+    r.Register<Enemy>();
+    r.Register<SmallFish>();
+    r.Register<SpawnEnemyManager>();
+    r.Register<AnimationEvent>()
+        .Method("AnimationEventOnAtk1", &AnimationEvent::AnimationEventOnAtk1)
+        .Method("AnimationEventOnAtk2", &AnimationEvent::AnimationEventOnAtk2);
 }
 
 }  // namespace Game

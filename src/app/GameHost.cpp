@@ -24,6 +24,7 @@
 #include "platform/storage/Preferences.h"
 #include "platform/storage/PrefsFolder.h"
 #include "results/LeaderBoardManager.h"
+#include "enemies/SpawnEnemyManager.h"
 #include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
 
@@ -146,6 +147,8 @@ nlohmann::ordered_json GameHost::Report() const {
                      {"EnemyDefeats", HitManager::EnemyDefeats},
                      {"TotlaScore", HitManager::TotlaScore},
                      {"EnemyAtk_Time", HitManager::EnemyAtk_Time}};
+    if (HitManager* hm = HitManager::hitManager.Get()) r["HitCount"] = hm->HitCount;
+    else r["HitCount"] = nullptr;
     auto row = nlohmann::ordered_json::array();
     if (HitManager* hm = HitManager::hitManager.Get())
         for (const ArrowsData& slot : hm->arrowsDatas)
@@ -153,6 +156,19 @@ nlohmann::ordered_json GameHost::Report() const {
                            {"arrowState", Engine::EnumName(slot.arrowState)},
                            {"BarrageCount", slot.BarrageCount}});
     r["row"] = row;
+    auto enemies = nlohmann::ordered_json::array();
+    if (SpawnEnemyManager* spawner = SpawnEnemyManager::instance.Get())
+        for (const Engine::Ref<Enemy>& e : spawner->onFieldEnemies) {
+            if (!e) continue;
+            enemies.push_back({{"kind", e->gameObject().name()},
+                               {"Hp", e->Hp},
+                               {"NowHp", e->NowHp},
+                               {"nowBreakValue", e->nowBreakValue},
+                               {"IsBreak", e->IsBreak},
+                               {"IsMoveing", e->IsMoveing},
+                               {"active", e->gameObject().activeSelf()}});
+        }
+    r["enemies"] = enemies;
     if (RunPlayer* p = RunPlayer::runPlayer.Get()) {
         const Engine::Vector3 at = p->transform().position();
         const Engine::Vector2 v = p->rigidbody2D ? p->rigidbody2D->velocity() : Engine::Vector2{};

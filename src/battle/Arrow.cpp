@@ -1,6 +1,8 @@
 #include "battle/Arrow.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/task/Awaitables.h"
 
 namespace Game {
 
@@ -17,6 +19,18 @@ void Arrow::SetAngel(float angel) {
 }
 
 void Arrow::SetArrowColor(Engine::Color color) { tint_ = color; }
+
+Engine::Task<> Arrow::SetPlayTimeBar(float time, std::function<void()> action) {
+    timeBar->gameObject().SetActive(true);
+    const float T0 = time;
+    float remaining = time;
+    while (remaining > 0) {
+        remaining -= Engine::Time::deltaTime();
+        timeBar->SetFillAmount(remaining / T0);
+        co_await Engine::NextFrame();
+    }
+    if (action) action();
+}
 
 Engine::Text* Arrow::CountLabel() const { return gameObject().GetComponentInChildren<Engine::Text>(true); }
 

@@ -1,9 +1,12 @@
 #pragma once
+#include <functional>
+
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
+#include "platform/task/Task.h"
 
 namespace Game {
 
@@ -17,6 +20,9 @@ public:
     // Turns the glyph to (0, 0, angel) degrees.
     void SetAngel(float angel);
     void SetArrowColor(Engine::Color color);
+    // Counts `time` seconds down on the time bar, then calls `action`; a widget cleared before
+    // then never calls it.
+    Engine::Task<> SetPlayTimeBar(float time, std::function<void()> action = {});
     // The count label: the first text label below the widget, hidden ones included.
     Engine::Text* CountLabel() const;
     Engine::Image& OwnImage() const;

@@ -1,11 +1,13 @@
 #include "battle/HitManager.h"
 
+#include "enemies/SpawnEnemyManager.h"
 #include "frame/RunDemoV2.h"
 #include "frame/SoundManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "platform/task/Awaitables.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/tween/UiTweens.h"
 #include "runner/RunPlayer.h"
@@ -29,6 +31,7 @@ void HitManager::Reflect(Engine::FieldVisitor& v) {
     v.Field("UI_effect", UI_effect);
     v.Field("JumpDmg", JumpDmg);
     v.Field("Bull", Bull);
+    v.Field("BossHpBar", BossHpBar);
 }
 
 const char* HitManager::SymbolFor(int r) {
@@ -44,7 +47,7 @@ float HitManager::AngleFor(int r) {
 void HitManager::Start() {
     hitManager = this;
     InitArrows();
-    // The first enemy and the waiting one are placed by the enemy spawner once it exists.
+    SpawnEnemyManager::instance->InitEnemy();
 }
 
 void HitManager::InitArrows() {
@@ -172,8 +175,42 @@ bool HitManager::MissibleAniSetVer2(bool bossAtkFail) {
 // The enemy's counter shot after a wrong entry comes with the enemy's attacks.
 Engine::Task<> HitManager::WrongArrowHit() { co_return; }
 
-// The character's attack comes with the player attacks.
-void HitManager::AtkEnemy() {}
+void HitManager::AtkEnemy() {
+    if (RunPlayer::runPlayer->IsDead()) return;
+    // The first enemy takes its place in the frame after the battle starts.
+    if (enemy) enemy->EnemyCancelAttack();
+    // Combo 25 is the hand-over from the normal to the strong attack: no attack at all.
+    if (Combo <= 24) RunPlayer::runPlayer->SpriteAni->SetTrigger("Atk");
+    else if (Combo >= 26) RunPlayer::runPlayer->SpriteAni->SetTrigger("Atk2");
+}
+
+Engine::GameObject* HitManager::LaunchBullet(const char* sound, float ATKPercent) {
+    if (!enemy) return nullptr;  // nothing to aim at yet
+    Engine::GameObject* bullet = Engine::Instantiate(Bull);
+    SoundManager::instance->PlaySoundEffect(sound);
+    bullet->transform().SetPosition(RunPlayer::runPlayer->transform().position() + Engine::Vector3{0, 0.65f, 0});
+    Engine::Ref<Engine::GameObject> shot = bullet;
+    // The bullet hits whichever enemy is current when it arrives.
+    Engine::DOMove(bullet->transform(), enemy->GetHitPosition->transform().position(), 0.2f)
+        .SetEase(slash)
+        .OnComplete([this, shot, ATKPercent] {
+            if (shot) Engine::Destroy(shot.Get());
+            if (enemy) enemy->GetHit(ATKPercent);
+        });
+    return bullet;
+}
+
+void HitManager::Atk1() { LaunchBullet("bull1", 1.0f); }
+
+Engine::Task<> HitManager::Atk2() {
+    for (int i = 0; i < 3; ++i) {
+        if (Engine::GameObject* bullet = LaunchBullet("bull2", 0.4166f))
+            Engine::Destroy(bullet, 3);  // in case it never arrives
+        co_await Engine::Delay(100);
+    }
+}
+
+void HitManager::SetBossHp(float x) { BossHpBar->SetHpBarMoveTo(x); }
 
 // The enemy's attack clock comes with the enemy's attacks.
 void HitManager::EnemyAtk() {}

@@ -5,7 +5,9 @@
 
 #include "battle/Arrow.h"
 #include "battle/ArrowsData.h"
+#include "battle/BossHpBar.h"
 #include "battle/ComboText.h"
+#include "enemies/Enemy.h"
 #include "platform/anim/Animation.h"
 #include "platform/core/Component.h"
 #include "platform/data/FieldVisitor.h"
@@ -39,6 +41,8 @@ public:
     Engine::Prefab<Engine::GameObject> UI_effect;
     Engine::Prefab<Engine::GameObject> JumpDmg;
     Engine::Prefab<Engine::GameObject> Bull;
+    Engine::Ref<Game::Enemy> enemy{"HitManager.enemy"};
+    Engine::Ref<Game::BossHpBar> BossHpBar;
 
     void Reflect(Engine::FieldVisitor& v) override;
 
@@ -61,6 +65,11 @@ public:
     Engine::Task<> WrongArrowHit();
     void AtkEnemy();
     void EnemyAtk();
+    // Called from the character's attack clips: one bullet, or three quick ones.
+    void Atk1();
+    Engine::Task<> Atk2();
+    void Atk2Event() { Atk2().Forget(); }
+    void SetBossHp(float x);
 
     std::int32_t HitCountSinceAttack() const { return m_Hitcount; }
     // Symbol and widget rotation for a draw r in 0..3.
@@ -79,6 +88,7 @@ private:
     void Classify(Engine::Vector2 d);
     void HitBurst(const ArrowsData& slot);
     void SetCountLabel(const ArrowsData& slot);
+    Engine::GameObject* LaunchBullet(const char* sound, float ATKPercent);
 
     float misOffsety = 0;
     Engine::AnimationCurve slash;

@@ -36,7 +36,9 @@ void RunPlayer::Awake() {
     rigidbody2D = GetComponent<Engine::Rigidbody2D>();
     runPlayer = this;
     M_data.Hp = M_data.MaxHp;
-    if (Engine::Transform* sprite = transform().Find("Sprite"))
+    // The animator sits on the character itself, where the scene can bind its clip events.
+    SpriteAni = GetComponent<Engine::Animator>();
+    if (Engine::Transform* sprite = transform().Find("Sprite"); !SpriteAni && sprite)
         SpriteAni = sprite->gameObject().GetComponent<Engine::Animator>();
     if (Engine::Transform* smoke = transform().Find("RunSmoke"))
         RunEffect = smoke->gameObject().GetComponent<Engine::ParticleSystem>();

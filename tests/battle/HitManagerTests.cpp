@@ -91,6 +91,7 @@ TEST(HitManager, ScoreAndStanceFollowTheCombo) {
     const Case cases[] = {{19, 19, "Atk1Idle"}, {20, 21, "Atk1Idle"}, {25, 31, "Atk1Idle"},
                           {26, 33, "Atk2Idle"}, {29, 39, "Atk2Idle"}, {30, 42, "Atk2Idle"}};
     TestGame g;
+    g.Battle().HitCount = 1000;  // no attack: the stance alone
     int done = 0;
     for (const Case& c : cases) {
         while (done < c.matches) {
