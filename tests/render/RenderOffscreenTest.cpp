@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
+#include <vector>
 
 #include "RenderScene.h"
 #include "platform/backend/sdl/PngImage.h"
@@ -240,6 +242,10 @@ TEST_F(RenderOffscreen, LargeAndQuarterTurnedSpritesKeepTheirOrientation) {
         EXPECT_TRUE(Near(quarter(-1, -1), kBlue)) << c.size.x << "x" << c.size.y << " at " << c.degrees;
         EXPECT_TRUE(Near(quarter(1, -1), {255, 255, 0, 255}))
             << c.size.x << "x" << c.size.y << " at " << c.degrees;
+        // Nothing of the frame before (the whole screen in the sprite) stays where this one leaves gaps.
+        if (c.degrees != 0) {
+            EXPECT_TRUE(Near(At(img, 1, 1), kSky)) << "at " << c.degrees;
+        }
         world.DestroyImmediate(go);
     }
 }
@@ -260,9 +266,8 @@ TEST_F(RenderOffscreen, BlitsDrawMirroredAndQuarterTurnedSpritesLikeTriangles) {
     const struct {
         float degrees, scaleX;
         Vector2 nudge;  // off whole pixels: compared with the triangles only
-    } cases[] = {{0, 1, {}},     {90, 1, {}},     {-90, 1, {}},          {180, 1, {}},
-                 {0, -1, {}},    {90, -1, {}},    {-90, -1, {}},         {90, 1, {0.5f, 0.25f}},
-                 {0, -1, {0.75f, 0.5f}}};
+    } cases[] = {{0, 1, {}},   {90, 1, {}},   {-90, 1, {}},           {180, 1, {}},          {0, -1, {}},
+                 {90, -1, {}}, {-90, -1, {}}, {90, 1, {0.5f, 0.25f}}, {0, -1, {0.75f, 0.5f}}};
     Transform& canvas = NewCanvas("Canvas");
     std::vector<GameObject*> objects;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -289,40 +294,89 @@ TEST_F(RenderOffscreen, BlitsDrawMirroredAndQuarterTurnedSpritesLikeTriangles) {
         return false;
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Affine2D toScreen = objects[i]->transform().LocalToWorld();
+        const Affine2D toLocal = objects[i]->transform().LocalToWorld().Inverse();
         const Affine2D upright = objects[0]->transform().LocalToWorld();
-        const Box b = [&] {
+        // The pixels the sprite covers (none of it is the sky's colour).
+        const auto covered = [&](const PngImage& img) {
             Box box;
             for (int y = 0; y < 1080; ++y)
                 for (int x = 0; x < 1920; ++x) {
-                    const Vector2 local = toScreen.Inverse().Apply({x + 0.5f, y + 0.5f});
+                    const Vector2 local = toLocal.Apply({x + 0.5f, y + 0.5f});
                     if (std::abs(local.x) > size.x / 2 + 8 || std::abs(local.y) > size.y / 2 + 8) continue;
-                    if (near(At(blits, x, y), kSky)) continue;
+                    if (near(At(img, x, y), kSky)) continue;
                     box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x);
                     box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
                     ++box.count;
                 }
             return box;
-        }();
+        };
+        const Box b = covered(blits), t = covered(triangles);
         const std::string what = "case " + std::to_string(i);
         const bool turned = std::abs(cases[i].degrees) == 90;
         EXPECT_EQ(b.count, 96 * 64) << what;
         EXPECT_EQ(b.maxX - b.minX + 1, turned ? 64 : 96) << what;
+        EXPECT_EQ(std::tie(b.minX, b.minY, b.maxX, b.maxY, b.count),
+                  std::tie(t.minX, t.minY, t.maxX, t.maxY, t.count))
+            << what << ": blits and triangles cover different pixels";
         int unmatched = 0, unturned = 0;
         for (int y = b.minY - 1; y <= b.maxY + 1; ++y)
             for (int x = b.minX - 1; x <= b.maxX + 1; ++x) {
                 if (!matched(blits, triangles, x, y) || !matched(triangles, blits, x, y)) ++unmatched;
                 const bool inside = x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY;
-                if (!inside || cases[i].nudge.x != 0) continue;
+                if (!inside || cases[i].nudge.x != 0 || cases[i].nudge.y != 0) continue;
                 // The same spot of the sprite on the upright one.
-                const Vector2 local = toScreen.Inverse().Apply({x + 0.5f, y + 0.5f});
+                const Vector2 local = toLocal.Apply({x + 0.5f, y + 0.5f});
                 const Vector2 p = upright.Apply(local);
-                if (At(blits, x, y) != At(blits, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))))
+                if (At(blits, x, y) !=
+                    At(blits, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))))
                     ++unturned;
             }
         EXPECT_EQ(unmatched, 0) << what << ": blits and triangles differ";
         EXPECT_EQ(unturned, 0) << what << ": not the upright sprite turned";
     }
+}
+
+// A tint or size that repeats is drawn from a copy of the texture made for it after the first frames,
+// instead of being applied on every draw. The frames must look the same either way, for turned,
+// mirrored and cropped sprites and for text, and what is drawn after a copy is made still shows.
+TEST_F(RenderOffscreen, RepeatedTintsAndSizesLookTheSameAsTheFirstFrame) {
+    Transform& canvas = NewCanvas("Canvas");
+    const auto image = [&](Vector2 at, Vector2 size, Color c, float degrees = 0, float scaleX = 1) {
+        GameObject* go = Ui("Image", canvas, at, size, degrees);
+        go->transform().SetLocalScale({scaleX, 1, 1});
+        auto* img = go->AddComponent<Image>();
+        img->sprite = Quadrants();
+        img->SetColor(c);
+        return img;
+    };
+    // Rasterised at whole 8 px steps, so all but the last are drawn scaled.
+    image({300, 400}, {196, 196}, {1, 0.5f, 0, 0.5f});
+    image({600, 400}, {190, 150}, Color::White(), 90);
+    image({900, 400}, {180, 180}, {0.5f, 1, 1, 1}, 0, -1);
+    Image* cropped = image({1200, 400}, {200, 200}, {1, 1, 1, 0.75f});
+    cropped->fillMethod = Image::FillMethod::Vertical;
+    cropped->SetFillAmount(0.7f);
+    auto* label = Ui("Label", canvas, {1600, 400}, {400, 200})->AddComponent<Text>();
+    label->SetText("測試");
+    label->SetFontSize(150);
+    label->SetColor({1, 1, 0});
+
+    const PngImage first = Shot("variants0.png");
+    world.Frame(1.0 / 60);
+    world.Frame(1.0 / 60);
+    const PngImage later = Shot("variants3.png");
+    int differing = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+            if (!Near(At(first, x, y), At(later, x, y), 2)) ++differing;
+    EXPECT_EQ(differing, 0);
+    // The red quarter through the half transparent orange tint, over the sky.
+    EXPECT_TRUE(Near(At(later, 251, 449), {141, 21, 37, 255}));
+    int yellow = 0;
+    for (int y = 300; y < 500; ++y)
+        for (int x = 1400; x < 1800; ++x)
+            if (const Rgba8 p = At(later, x, y); p.r > 240 && p.g > 240 && p.b < 20) ++yellow;
+    EXPECT_GT(yellow, 2000);
 }
 
 TEST_F(RenderOffscreen, SpritesAndTextRasteriseOncePerSizeNotPerFrame) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/backend/sdl/SdlVariants.h"
+
 namespace Engine {
 
 namespace {
@@ -49,7 +51,7 @@ int PixelEdge(float v) {
     return static_cast<int>(std::floor(std::round(v * 64.0f) / 64.0f));
 }
 
-// The texel span [first, last) a coordinate range covers, whole texels, at least one.
+// The whole texels (at least one) that a range of texture coordinates covers.
 void TexelSpan(float a, float b, int size, int& first, int& count) {
     const float lo = std::clamp(std::min(a, b), 0.0f, 1.0f), hi = std::clamp(std::max(a, b), 0.0f, 1.0f);
     int x0 = static_cast<int>(std::lround(lo * static_cast<float>(size)));
@@ -67,21 +69,22 @@ void TexelSpan(float a, float b, int size, int& first, int& count) {
 SdlQuadPainter::SdlQuadPainter(SDL_Renderer* renderer) : renderer_(renderer), blits_(IsSoftware(renderer)) {}
 
 void SdlQuadPainter::Draw(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv,
-                          Color color, SDL_BlendMode blend) {
+                          Color color, SDL_BlendMode blend, SdlVariants* variants) {
     const SDL_Color col = ToSdl(color);
     if (texture) SDL_SetTextureBlendMode(texture, blend);
-    if (blits_ && Blit(texture, toOutput, local, uv, col)) return;
+    if (blits_ && Blit(texture, toOutput, local, uv, col, blend, variants)) return;
     Triangles(texture, toOutput, local, uv, col);
 }
 
-void SdlQuadPainter::DrawOutputRect(SDL_Texture* texture, SDL_FRect r, Color color) {
+void SdlQuadPainter::DrawOutputRect(SDL_Texture* texture, SDL_FRect r, Color color, SdlVariants* variants) {
     // Output pixels run y down: the rect's low edge is its top row of texels.
-    Draw(texture, Affine2D{}, {r.x, r.y, r.w, r.h}, QuadUv{0, 1, 0, 1}, color);
+    Draw(texture, Affine2D{}, {r.x, r.y, r.w, r.h}, QuadUv{0, 1, 0, 1}, color, SDL_BLENDMODE_BLEND, variants);
 }
 
 SdlQuadPainter::Placement SdlQuadPainter::Place(const Affine2D& toOutput, const Rect& local, SDL_Rect& out) {
     const Vector2 origin = toOutput.Apply({local.x, local.y});
-    const Vector2 alongX = toOutput.ApplyVector({local.width, 0}), alongY = toOutput.ApplyVector({0, local.height});
+    const Vector2 alongX = toOutput.ApplyVector({local.width, 0}),
+                  alongY = toOutput.ApplyVector({0, local.height});
     // How far (output pixels) the corners may stray from an axis-aligned rectangle: a turn computed as
     // 90 degrees leaves a cosine of about 1e-8, not 0.
     constexpr float kSlack = 1.0f / 64;
@@ -101,8 +104,8 @@ SdlQuadPainter::Placement SdlQuadPainter::Place(const Affine2D& toOutput, const 
 }
 
 bool SdlQuadPainter::Blit(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv,
-                          SDL_Color col) {
-    SDL_Rect dst;
+                          SDL_Color col, SDL_BlendMode blend, SdlVariants* variants) {
+    SDL_Rect dst{};
     const Placement placement = Place(toOutput, local, dst);
     if (placement == Placement::Rotated) return false;
     if (dst.w <= 0 || dst.h <= 0) return true;
@@ -117,11 +120,26 @@ bool SdlQuadPainter::Blit(SDL_Texture* texture, const Affine2D& toOutput, const 
     SDL_Rect src;
     TexelSpan(uv.left, uv.right, tw, src.x, src.w);
     TexelSpan(uv.top, uv.bottom, th, src.y, src.h);
+    if (variants) {
+        // A copy takes the output's size only when it holds the whole texture; a crop keeps its texels.
+        const bool whole = src.x == 0 && src.y == 0 && src.w == tw && src.h == th;
+        const bool turned = placement == Placement::QuarterTurned;
+        const int w = whole ? (turned ? dst.h : dst.w) : tw, h = whole ? (turned ? dst.w : dst.h) : th;
+        if ((col.r & col.g & col.b & col.a) != 255 || w != tw || h != th) {
+            if (SDL_Texture* copy = variants->Get(renderer_, texture, col, w, h)) {
+                texture = copy;
+                SDL_SetTextureBlendMode(texture, blend);
+                if (whole) src = {0, 0, w, h};
+                col = {255, 255, 255, 255};
+            }
+        }
+    }
     SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(texture, col.a);
 
-    // Which way u (across the texture) and v (down it) run on the output: +1 along +x or +y (down).
-    const Vector2 alongX = toOutput.ApplyVector({local.width, 0}), alongY = toOutput.ApplyVector({0, local.height});
+    // Mirrored where u (across the texture) runs against output x, or v (down it) against output y.
+    const Vector2 alongX = toOutput.ApplyVector({local.width, 0}),
+                  alongY = toOutput.ApplyVector({0, local.height});
     const float du = uv.right - uv.left, dv = uv.top - uv.bottom;
     int flip = SDL_FLIP_NONE;
     if (placement == Placement::Upright) {
@@ -178,7 +196,8 @@ void SdlQuadPainter::Triangles(SDL_Texture* texture, const Affine2D& toOutput, c
         return;
     }
     for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
-        const SDL_Vertex tri[3] = {vertices_[indices_[i]], vertices_[indices_[i + 1]], vertices_[indices_[i + 2]]};
+        const SDL_Vertex tri[3] = {vertices_[indices_[i]], vertices_[indices_[i + 1]],
+                                   vertices_[indices_[i + 2]]};
         SDL_RenderGeometry(renderer_, texture, tri, 3, nullptr, 0);
     }
 }

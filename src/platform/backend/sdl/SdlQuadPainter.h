@@ -1,7 +1,7 @@
 #pragma once
 // SdlQuadPainter: draws textured and flat quads for the render device. On SDL's software renderer a
 // quad that lands on the output axis aligned (upright, mirrored or turned by quarter turns) is blitted:
-// SDL's triangle filler costs about twenty times as much per pixel and samples texels unevenly. Quads
+// SDL's triangle filler costs ten times as much per pixel or more, and samples texels unevenly. Quads
 // turned by other angles, and every quad on a GPU renderer, are drawn as triangles.
 #include <SDL.h>
 
@@ -10,6 +10,8 @@
 #include "platform/core/Math.h"
 
 namespace Engine {
+
+class SdlVariants;
 
 // Texture coordinates of a quad's edges: u across, v down the texture (v = 0 is the top row).
 struct QuadUv {
@@ -22,11 +24,11 @@ class SdlQuadPainter {
 
     // `local` is a rectangle in a space (y up) that `toOutput` maps to output pixels (y down). A null
     // texture draws the colour flat with the renderer's draw blend mode; a texture is drawn with
-    // `blend`.
+    // `blend`, tinted by `color`; from a tinted or resized copy in `variants` where one pays.
     void Draw(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv, Color color,
-              SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
+              SDL_BlendMode blend = SDL_BLENDMODE_BLEND, SdlVariants* variants = nullptr);
     // The same for a quad already in output pixels, axis aligned (crisp text).
-    void DrawOutputRect(SDL_Texture* texture, SDL_FRect rect, Color color);
+    void DrawOutputRect(SDL_Texture* texture, SDL_FRect rect, Color color, SdlVariants* variants = nullptr);
 
     // Off: every quad goes through the triangle filler, as a reference for tests.
     void SetBlits(bool on) { blits_ = on; }
@@ -37,7 +39,8 @@ class SdlQuadPainter {
     static Placement Place(const Affine2D& toOutput, const Rect& local, SDL_Rect& out);
 
   private:
-    bool Blit(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv, SDL_Color color);
+    bool Blit(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv, SDL_Color color,
+              SDL_BlendMode blend, SdlVariants* variants);
     void Triangles(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv,
                    SDL_Color color);
 

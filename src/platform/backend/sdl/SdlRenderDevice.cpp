@@ -37,7 +37,7 @@ struct SdlRenderDevice::Impl {
     }
 
     void Draw(const DrawItem& item, const Affine2D& toOutput, float scale);
-    const SdlSprite* SpriteFor(const DrawItem& item, const Affine2D& toOutput);
+    SdlSprite* SpriteFor(const DrawItem& item, const Affine2D& toOutput);
     // Whether drawing the item leaves nothing of `view` showing through.
     bool Hides(const DrawItem& item, const Affine2D& toOutput, const SDL_Rect& view);
     void Capture(const std::string& path);
@@ -176,7 +176,7 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
             quads->Draw(nullptr, m, item.visible, QuadUv{}, item.color);
             break;
         case DrawItem::Kind::Sprite: {
-            const SdlSprite* sprite = SpriteFor(item, m);
+            SdlSprite* sprite = SpriteFor(item, m);
             if (!sprite) return;
             const Rect& full = item.rect;
             // The visible part's place within the whole rect gives its texture coordinates.
@@ -191,10 +191,10 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
                 uv.right = 1 - uv.right;
             }
             // An opaque sprite at full alpha covers what is under it: a plain copy is the same and cheaper.
-            const SDL_BlendMode blend = item.additive                        ? SDL_BLENDMODE_ADD
+            const SDL_BlendMode blend = item.additive                         ? SDL_BLENDMODE_ADD
                                         : sprite->opaque && item.color.a >= 1 ? SDL_BLENDMODE_NONE
                                                                               : SDL_BLENDMODE_BLEND;
-            quads->Draw(sprite->texture.get(), m, v, uv, item.color, blend);
+            quads->Draw(sprite->texture.get(), m, v, uv, item.color, blend, &sprite->variants);
             break;
         }
         case DrawItem::Kind::Text:
@@ -203,7 +203,7 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
     }
 }
 
-const SdlSprite* SdlRenderDevice::Impl::SpriteFor(const DrawItem& item, const Affine2D& m) {
+SdlSprite* SdlRenderDevice::Impl::SpriteFor(const DrawItem& item, const Affine2D& m) {
     const float w = item.rect.width * Length(m.ApplyVector({1, 0}));
     const float h = item.rect.height * Length(m.ApplyVector({0, 1}));
     return sprites->Get(*item.sprite, w, h);
@@ -213,7 +213,7 @@ bool SdlRenderDevice::Impl::Hides(const DrawItem& item, const Affine2D& toOutput
     if (!quads->Blits() || item.kind != DrawItem::Kind::Sprite || item.additive || item.color.a < 1)
         return false;
     const Affine2D m = toOutput * item.toScreen;
-    SDL_Rect covered;
+    SDL_Rect covered{};
     if (SdlQuadPainter::Place(m, item.visible, covered) == SdlQuadPainter::Placement::Rotated ||
         !Contains(covered, view))
         return false;

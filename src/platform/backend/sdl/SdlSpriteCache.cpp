@@ -31,10 +31,10 @@ int SdlSpriteCache::Quantize(float pixels) {
     return std::clamp(up, kStep, kMaxSide);
 }
 
-const SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float height) {
+SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float height) {
     // Sprites made in code may have no path: their text is their name then.
     Key key{sprite.path.empty() ? "svg:" + sprite.svg : sprite.path, Quantize(width), Quantize(height)};
-    if (const SdlSprite* hit = cache_.Find(key)) return hit;
+    if (SdlSprite* hit = cache_.Find(key)) return hit;
     if (failed_.count(key)) return nullptr;
 
     ++rasterCount_;
@@ -42,7 +42,8 @@ const SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, flo
     SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
     SurfacePtr raster(rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
     if (rw) SDL_RWclose(rw);
-    SurfacePtr surface(raster ? SDL_ConvertSurfaceFormat(raster.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
+    SurfacePtr surface(raster ? SDL_ConvertSurfaceFormat(raster.get(), SDL_PIXELFORMAT_ARGB8888, 0)
+                              : nullptr);
     TexturePtr texture(surface ? SDL_CreateTextureFromSurface(renderer_, surface.get()) : nullptr);
     if (!texture) {
         failed_.insert(key);
@@ -53,7 +54,7 @@ const SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, flo
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
     const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 4;
-    return &cache_.Insert(key, SdlSprite{std::move(texture), Opaque(*surface)}, bytes);
+    return &cache_.Insert(key, SdlSprite{std::move(texture), Opaque(*surface), {}}, bytes);
 }
 
 }  // namespace Engine

@@ -10,6 +10,7 @@
 
 #include "platform/backend/sdl/LruCache.h"
 #include "platform/backend/sdl/SdlHandles.h"
+#include "platform/backend/sdl/SdlVariants.h"
 
 namespace Engine {
 
@@ -18,6 +19,7 @@ struct SpriteAsset;
 struct SdlSprite {
     TexturePtr texture;
     bool opaque = false;  // every texel has full alpha: may be copied without blending
+    SdlVariants variants;
 };
 
 class SdlSpriteCache {
@@ -26,7 +28,7 @@ class SdlSpriteCache {
 
     // The sprite as a texture for drawing at about width x height output pixels; null when the SVG
     // cannot be rasterised (reported once).
-    const SdlSprite* Get(const SpriteAsset& sprite, float width, float height);
+    SdlSprite* Get(const SpriteAsset& sprite, float width, float height);
 
     // How many rasterisations ran so far.
     std::size_t RasterCount() const { return rasterCount_; }

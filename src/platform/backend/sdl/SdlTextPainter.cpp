@@ -114,11 +114,12 @@ void SdlTextPainter::Draw(const DrawItem& item, const Affine2D& toOutput, float 
         if (pixelAligned) {
             const Vector2 tl = m.Apply({x, lineTop});
             quads_.DrawOutputRect(lt.texture.get(),
-                           {std::round(tl.x), std::round(tl.y), static_cast<float>(lt.width),
-                            static_cast<float>(lt.height)},
-                           item.color);
+                                  {std::round(tl.x), std::round(tl.y), static_cast<float>(lt.width),
+                                   static_cast<float>(lt.height)},
+                                  item.color, &lt.variants);
         } else {
-            quads_.Draw(lt.texture.get(), m, {x, lineTop - h, w, h}, QuadUv{}, item.color);
+            quads_.Draw(lt.texture.get(), m, {x, lineTop - h, w, h}, QuadUv{}, item.color,
+                        SDL_BLENDMODE_BLEND, &lt.variants);
         }
     }
 }

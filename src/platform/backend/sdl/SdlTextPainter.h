@@ -9,6 +9,7 @@
 
 #include "platform/backend/sdl/LruCache.h"
 #include "platform/backend/sdl/SdlHandles.h"
+#include "platform/backend/sdl/SdlVariants.h"
 #include "platform/core/Math.h"
 
 namespace Engine {
@@ -34,6 +35,7 @@ class SdlTextPainter {
     struct LineTexture {
         TexturePtr texture;  // null for an empty line or a failed render
         int width = 0, height = 0;
+        SdlVariants variants;
     };
     TTF_Font* Font(int px);
     const std::vector<std::string>& Layout(TTF_Font* font, int px, int wrapWidth, const std::string& text);
