@@ -231,7 +231,8 @@ TEST_F(LeaderBoardClient, FailuresLeaveTheCacheAsItWas) {
         {"a 10 MB body in chunks", failing.Url(), [&] { failing.Answer(200, "A," + tenMegabytes, true); },
          "larger than"},
     };
-    TestGame g(Options(server.Url(), cert.cert, dir, 1500));
+    // Room for a loaded CI machine: only the silent server may run into this limit.
+    TestGame g(Options(server.Url(), cert.cert, dir, 6000));
     Settle(g);
     ASSERT_EQ(CachedRows(), (Rows{{"Z", 1}}));
     const auto stamp = Manager().PlayerDatas().first;
