@@ -25,6 +25,7 @@
 #include "platform/storage/PrefsFolder.h"
 #include "results/LeaderBoardManager.h"
 #include "enemies/SpawnEnemyManager.h"
+#include "results/InFinish.h"
 #include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
 
@@ -195,6 +196,18 @@ nlohmann::ordered_json GameHost::Report() const {
     r["sounds"] = sounds;
     auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines()) log.push_back(line.text);
+    // The FinishData handed to the results panel, once it has been shown.
+    FinishData shown;
+    bool wasShown = false;
+    if (RunDemoV2* demo = RunDemoV2::runDemo.Get())
+        if (InFinish* finish = demo->UI_Finish.Get()) {
+            wasShown = finish->WasShown();
+            if (wasShown) shown = finish->Shown();
+        }
+    r["results"] = {{"shown", wasShown},
+                    {"EnemyDefeats", shown.EnemyDefeats},
+                    {"highestCombo", shown.highestCombo},
+                    {"totalScore", shown.totalScore}};
     r["leaderboard"] = LeaderBoardReport(http_.get());
     r["log"] = log;
     return r;

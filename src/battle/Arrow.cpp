@@ -9,16 +9,27 @@ namespace Game {
 void Arrow::Reflect(Engine::FieldVisitor& v) {
     v.Field("arrowImage", arrowImage);
     v.Field("timeBar", timeBar);
+    v.Field("mark", mark);
 }
 
-void Arrow::Awake() { tint_ = arrowImage->color(); }
+void Arrow::SetMark(const std::string& text) {
+    if (!mark) return;
+    mark->SetText(text);
+    mark->gameObject().SetActive(true);
+}
+
+void Arrow::Awake() {
+    tint_ = arrowImage->color();
+}
 
 void Arrow::SetAngel(float angel) {
     arrowImage->transform().SetLocalEulerZ(angel);
     RefreshGlyph();
 }
 
-void Arrow::SetArrowColor(Engine::Color color) { tint_ = color; }
+void Arrow::SetArrowColor(Engine::Color color) {
+    tint_ = color;
+}
 
 Engine::Task<> Arrow::SetPlayTimeBar(float time, std::function<void()> action) {
     timeBar->gameObject().SetActive(true);
@@ -32,7 +43,9 @@ Engine::Task<> Arrow::SetPlayTimeBar(float time, std::function<void()> action) {
     if (action) action();
 }
 
-Engine::Text* Arrow::CountLabel() const { return gameObject().GetComponentInChildren<Engine::Text>(true); }
+Engine::Text* Arrow::CountLabel() const {
+    return gameObject().GetComponentInChildren<Engine::Text>(true);
+}
 
 Engine::Image& Arrow::OwnImage() const {
     auto* image = GetComponent<Engine::Image>();
@@ -42,7 +55,9 @@ Engine::Image& Arrow::OwnImage() const {
 
 // The glyph fades with the widget's own image, so a widget entering at the back reads as half
 // transparent as a whole; the trick tint keeps its colour.
-void Arrow::LateUpdate() { RefreshGlyph(); }
+void Arrow::LateUpdate() {
+    RefreshGlyph();
+}
 
 void Arrow::RefreshGlyph() {
     Engine::Color c = tint_;

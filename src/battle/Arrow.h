@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -14,7 +15,7 @@ namespace Game {
 // countdown bar and a repetition count label.
 class Arrow : public Engine::Component {
     AR_COMPONENT(Arrow)
-public:
+  public:
     void Reflect(Engine::FieldVisitor& v) override;
 
     // Turns the glyph to (0, 0, angel) degrees.
@@ -25,16 +26,20 @@ public:
     Engine::Task<> SetPlayTimeBar(float time, std::function<void()> action = {});
     // The count label: the first text label below the widget, hidden ones included.
     Engine::Text* CountLabel() const;
+    // A small letter beside the arrow naming its trick, for players who cannot tell the tints apart.
+    void SetMark(const std::string& text);
+    Engine::Text* Mark() const { return mark.Get(); }
     Engine::Image& OwnImage() const;
     void RefreshGlyph();
 
-protected:
+  protected:
     void Awake() override;
     void LateUpdate() override;
 
-private:
+  private:
     Engine::Ref<Engine::Image> arrowImage;
     Engine::Ref<Engine::Image> timeBar;
+    Engine::Ref<Engine::Text> mark;
     Engine::Color tint_ = Engine::Color::White();
 };
 

@@ -1,16 +1,23 @@
 #include "battle/HitManager.h"
 
 #include "enemies/SpawnEnemyManager.h"
+#include "frame/MoveHelper.h"
 #include "frame/RunDemoV2.h"
+#include "frame/SlowMotionHelper.h"
 #include "frame/SoundManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/task/Awaitables.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/tween/UiTweens.h"
+#include "results/FinishData.h"
 #include "runner/RunPlayer.h"
+
+#include <algorithm>
 
 namespace Game {
 
@@ -165,30 +172,105 @@ void HitManager::HighCombo(int i) {
     ComboText->SetCombo(Combo);
 }
 
-// A wrong entry on a tricked front is answered by a missile; the missile flight itself comes with the
-// enemy's attacks, so for now only the answer is given.
-bool HitManager::MissibleAniSetVer2(bool bossAtkFail) {
-    if (bossAtkFail) return false;
-    return arrowsDatas[1].arrowState != ArrowState::None;
+// A wrong entry on a tricked front is answered by a missile arcing from the enemy to the character;
+// a plain front is left to the counter shot (the caller sees false).
+bool HitManager::MissibleAniSetVer2(bool bossAtkFail, std::int32_t /*setMissileInDex*/) {
+    const bool tricked = arrowsDatas[1].arrowState != ArrowState::None;
+    if (!tricked || bossAtkFail) return tricked;
+    if (!enemy || !enemy->Missile() || !RunDemoV2::runDemo || !RunDemoV2::runDemo->Player) return true;
+    Engine::GameObject* missile = Engine::Instantiate(enemy->Missile());
+    if (Engine::Transform* from = enemy->MissilePoint()) missile->transform().SetPosition(from->position());
+    Engine::Ref<Engine::GameObject> flying = missile;
+    Engine::Ref<HitManager> self = this;
+    MoveHelper::StarMoveBezierPoiot(*missile, *RunDemoV2::runDemo->Player, 0.5f, misOffsety, [self, flying] {
+        if (self) self->PlayerGetEnemyStraightAtk(false);
+        if (flying) Engine::Destroy(flying.Get());
+    }).Forget();
+    return true;
 }
 
-// The enemy's counter shot after a wrong entry comes with the enemy's attacks.
-Engine::Task<> HitManager::WrongArrowHit() { co_return; }
+Engine::Task<> HitManager::WrongArrowHit() {
+    // The enemy's own shot is instant until its aiming lands; the hit follows it either way.
+    if (enemy) enemy->EnemyWrongHit();
+    PlayerGetEnemyStraightAtk(true);
+    co_return;
+}
+
+void HitManager::SetEnemyAtkFirstTime() {
+    if (!enemy) return;
+    EnemyAtk_Time = Engine::Time::time() + static_cast<float>(enemy->AtkTime);
+}
+
+void HitManager::PlayerGetEnemyStraightAtk(bool normalAttack) {
+    RunPlayer& player = *RunPlayer::runPlayer;
+    if (player.M_data.Hp < 1) return;  // already dead
+    if (!enemy) return;
+    int damage = enemy->ATK - player.M_data.NowDef;
+    if (damage < 2) damage = 1;
+    player.M_data.Hp -= damage;
+    if (player.M_data.Hp <= 0) {
+        PlayerDead();
+        return;
+    }
+    if (normalAttack) {
+        player.SpriteAni->Play("GetHit");
+        player.SpawnBloodEffect();
+        SoundManager::instance->PlaySoundEffect("PlayerHit1");
+        return;
+    }
+    if (HitEffect) {
+        Engine::GameObject* fx = Engine::Instantiate(HitEffect);
+        fx->transform().SetPosition(player.transform().position());
+        if (auto* ps = fx->GetComponent<Engine::ParticleSystem>()) ps->Play();
+        Engine::Destroy(fx, 3);
+    }
+    SoundManager::instance->PlaySoundEffect("PlayerHit2");
+    // Missiles landing close together shake the character once.
+    if (playshake.IsNone()) {
+        playshake =
+            Engine::DOShakePosition(player.transform(), 0.3f, shake, 10, 90, false, true).OnComplete([this] {
+                playshake = Engine::Tween();
+            });
+    }
+}
+
+void HitManager::PlayerDead() {
+    PlayerDeadSequence().Forget();
+}
+
+Engine::Task<> HitManager::PlayerDeadSequence() {
+    RunPlayer::runPlayer->SetPlayerIsDead();
+    co_await SlowMotionHelper::StartSlowMotion(500, 0.15f);
+    // The counters as they stand after the slow motion, not at the moment of death.
+    FinishData data;
+    data.EnemyDefeats = EnemyDefeats;
+    data.highestCombo = MostHightCombo;
+    data.totalScore = TotlaScore;
+    RunDemoV2::runDemo->UISwichUI_Finish(data);
+}
+
+void HitManager::PlayerHpReduce(int Dmage) {
+    PlayerData& d = RunPlayer::runPlayer->M_data;
+    d.Hp -= std::max(1, Dmage - d.Def);
+}
 
 void HitManager::AtkEnemy() {
     if (RunPlayer::runPlayer->IsDead()) return;
     // The first enemy takes its place in the frame after the battle starts.
     if (enemy) enemy->EnemyCancelAttack();
     // Combo 25 is the hand-over from the normal to the strong attack: no attack at all.
-    if (Combo <= 24) RunPlayer::runPlayer->SpriteAni->SetTrigger("Atk");
-    else if (Combo >= 26) RunPlayer::runPlayer->SpriteAni->SetTrigger("Atk2");
+    if (Combo <= 24)
+        RunPlayer::runPlayer->SpriteAni->SetTrigger("Atk");
+    else if (Combo >= 26)
+        RunPlayer::runPlayer->SpriteAni->SetTrigger("Atk2");
 }
 
 Engine::GameObject* HitManager::LaunchBullet(const char* sound, float ATKPercent) {
     if (!enemy) return nullptr;  // nothing to aim at yet
     Engine::GameObject* bullet = Engine::Instantiate(Bull);
     SoundManager::instance->PlaySoundEffect(sound);
-    bullet->transform().SetPosition(RunPlayer::runPlayer->transform().position() + Engine::Vector3{0, 0.65f, 0});
+    bullet->transform().SetPosition(RunPlayer::runPlayer->transform().position() +
+                                    Engine::Vector3{0, 0.65f, 0});
     Engine::Ref<Engine::GameObject> shot = bullet;
     // The bullet hits whichever enemy is current when it arrives.
     Engine::DOMove(bullet->transform(), enemy->GetHitPosition->transform().position(), 0.2f)
@@ -200,7 +282,9 @@ Engine::GameObject* HitManager::LaunchBullet(const char* sound, float ATKPercent
     return bullet;
 }
 
-void HitManager::Atk1() { LaunchBullet("bull1", 1.0f); }
+void HitManager::Atk1() {
+    LaunchBullet("bull1", 1.0f);
+}
 
 Engine::Task<> HitManager::Atk2() {
     for (int i = 0; i < 3; ++i) {
@@ -210,28 +294,49 @@ Engine::Task<> HitManager::Atk2() {
     }
 }
 
-void HitManager::SetBossHp(float x) { BossHpBar->SetHpBarMoveTo(x); }
+void HitManager::SetBossHp(float x) {
+    BossHpBar->SetHpBarMoveTo(x);
+}
 
-// The enemy's attack clock comes with the enemy's attacks.
-void HitManager::EnemyAtk() {}
+// Game time, so slow motion stretches the clock; re-armed from the moment it fires.
+void HitManager::EnemyAtk() {
+    if (!enemy) return;
+    const float now = Engine::Time::time();
+    if (now > EnemyAtk_Time) {
+        EnemyAtk_Time = now + static_cast<float>(enemy->AtkTime);
+        enemy->EnemyHit();
+    }
+}
 
 void HitManager::Command(const char* symbol) {
     SaveText += symbol;
     TextUpdate();
 }
 
-void HitManager::But_UP() { Command("⇧"); }
-void HitManager::But_Left() { Command("⇦"); }
-void HitManager::But_Down() { Command("⇩"); }
-void HitManager::But_Right() { Command("⇨"); }
+void HitManager::But_UP() {
+    Command("⇧");
+}
+void HitManager::But_Left() {
+    Command("⇦");
+}
+void HitManager::But_Down() {
+    Command("⇩");
+}
+void HitManager::But_Right() {
+    Command("⇨");
+}
 
 void HitManager::ButtonInput(const std::string& str) {
     // The buttons act in the battle phase, like every other source of commands.
     if (RunDemoV2::status != Status::HitBoss) return;
-    if (str == "up") But_UP();
-    else if (str == "left") But_Left();
-    else if (str == "down") But_Down();
-    else if (str == "right") But_Right();
+    if (str == "up")
+        But_UP();
+    else if (str == "left")
+        But_Left();
+    else if (str == "down")
+        But_Down();
+    else if (str == "right")
+        But_Right();
 }
 
 void HitManager::Update() {
@@ -252,11 +357,15 @@ void HitManager::PCInput() {
 void HitManager::Classify(Engine::Vector2 d) {
     const float ax = std::abs(d.x), ay = std::abs(d.y);
     if (ax > ay) {
-        if (d.x > 0) But_Right();
-        else if (d.x < 0) But_Left();
+        if (d.x > 0)
+            But_Right();
+        else if (d.x < 0)
+            But_Left();
     } else if (ax < ay) {
-        if (d.y > 0) But_UP();
-        else if (d.y < 0) But_Down();
+        if (d.y > 0)
+            But_UP();
+        else if (d.y < 0)
+            But_Down();
     }
 }
 

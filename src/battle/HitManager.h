@@ -22,7 +22,7 @@ namespace Game {
 // score counters, and the direction input.
 class HitManager : public Engine::Component {
     AR_COMPONENT(HitManager)
-public:
+  public:
     static inline Engine::Ref<HitManager> hitManager{"HitManager.hitManager"};
     static inline std::int32_t Combo = 0;
     static inline std::int32_t MostHightCombo = 0;
@@ -61,10 +61,18 @@ public:
     void InitArrows();
 
     // The enemy's answers to a wrong entry and the character's attack.
-    bool MissibleAniSetVer2(bool bossAtkFail);
+    bool MissibleAniSetVer2(bool bossAtkFail, std::int32_t setMissileInDex = 0);
     Engine::Task<> WrongArrowHit();
     void AtkEnemy();
+    // The enemy's attack clock, stepped every battle frame.
     void EnemyAtk();
+    // Arms the clock one AtkTime ahead, for a battle that must not open with a trick.
+    void SetEnemyAtkFirstTime();
+    // One enemy hit on the character: a straight shot (true) or a missile (false).
+    void PlayerGetEnemyStraightAtk(bool normalAttack);
+    // The end of the battle: starts the death sequence and returns at once.
+    void PlayerDead();
+    static void PlayerHpReduce(int Dmage);
     // Called from the character's attack clips: one bullet, or three quick ones.
     void Atk1();
     Engine::Task<> Atk2();
@@ -76,11 +84,11 @@ public:
     static const char* SymbolFor(int r);
     static float AngleFor(int r);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void Command(const char* symbol);
     void PCInput();
     void MoustInput();
@@ -89,6 +97,7 @@ private:
     void HitBurst(const ArrowsData& slot);
     void SetCountLabel(const ArrowsData& slot);
     Engine::GameObject* LaunchBullet(const char* sound, float ATKPercent);
+    Engine::Task<> PlayerDeadSequence();
 
     float misOffsety = 0;
     Engine::AnimationCurve slash;

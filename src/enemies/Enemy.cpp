@@ -195,7 +195,135 @@ void Enemy::EnemyPrepareAttack() {}
 void Enemy::EnemyCancelAttack() {}
 void Enemy::EnemyWrongHit() {}
 
-// The tricks on the command row come with the enemy's attacks.
-void Enemy::EnemyHit() {}
+namespace {
+
+constexpr float TrickTime = 5;
+const Engine::Color ReverseColor{1, 0, 0, 1};
+const Engine::Color BarrageColor{1, 0.92156863f, 0.015686275f, 1};
+const Engine::Color DispearColor{0, 1, 0, 1};
+const Engine::Color SwapColor{0, 0, 1, 1};
+// The marks beside the tints: reverse, repeat (the count label shows how often), vanish, swap.
+const char* const ReverseMark = "R";
+const char* const BarrageMark = "x";
+const char* const DispearMark = "V";
+const char* const SwapMark = "S";
+
+std::vector<ArrowsData>& Row() {
+    return HitManager::hitManager->arrowsDatas;
+}
+int SlotCount() {
+    return static_cast<int>(Row().size());
+}
+
+std::string Reversed(const std::string& d) {
+    if (d == "⇩") return "⇧";
+    if (d == "⇧") return "⇩";
+    if (d == "⇦") return "⇨";
+    if (d == "⇨") return "⇦";
+    return d;
+}
+
+}  // namespace
+
+void Enemy::WrongHitOnExpiry() {
+    if (HitManager::hitManager) HitManager::hitManager->WrongArrowHit().Forget();
+}
+
+void Enemy::DispearCheck(ArrowsData& arrowsData, const std::string& direct) {
+    if (arrowsData.arrowState == ArrowState::Dispear) arrowsData.ArrowDriect = direct;
+}
+
+bool Enemy::NoFreeCandidate() {
+    if (!HitManager::hitManager) return true;
+    const int n = SlotCount();
+    if (n <= 6) return true;
+    for (int i = 5; i <= n - 2; ++i)
+        if (Row()[i].arrowState == ArrowState::None) return false;
+    return true;
+}
+
+bool Enemy::ArrowReverse(std::function<void()> onExpire) {
+    const int i = Engine::Random::Range(5, SlotCount() - 1);
+    ArrowsData& slot = Row()[i];
+    if (slot.arrowState != ArrowState::None) return false;
+    slot.arrowState = ArrowState::Reverse;
+    slot.ArrowObj->SetArrowColor(ReverseColor);
+    slot.ArrowObj->SetMark(ReverseMark);
+    slot.ArrowObj->SetPlayTimeBar(TrickTime, std::move(onExpire)).Forget();
+    slot.ArrowDriect = Reversed(slot.ArrowDriect);
+    DispearCheck(Row()[i - 1], slot.ArrowDriect);
+    return true;
+}
+
+bool Enemy::ArrowBarrage() {
+    const int i = Engine::Random::Range(5, SlotCount() - 1);
+    ArrowsData& slot = Row()[i];
+    if (slot.arrowState != ArrowState::None) return false;
+    slot.arrowState = ArrowState::Barrage;
+    slot.BarrageCount = Engine::Random::Range(2, 6);
+    slot.ArrowObj->SetArrowColor(BarrageColor);
+    slot.ArrowObj->SetMark(BarrageMark);
+    slot.ArrowObj->SetPlayTimeBar(TrickTime, WrongHitOnExpiry).Forget();
+    if (Engine::Text* label = slot.ArrowObj->CountLabel()) {
+        label->gameObject().SetActive(true);
+        label->SetText(std::to_string(slot.BarrageCount));
+    }
+    return true;
+}
+
+bool Enemy::ArrowDispear() {
+    for (const ArrowsData& s : Row())
+        if (s.arrowState == ArrowState::Dispear) return false;
+    if (SlotCount() - 3 < 5) return false;  // no slot with a neighbour behind it to copy
+    const int i = Engine::Random::Range(5, SlotCount() - 2);
+    ArrowsData& slot = Row()[i];
+    if (slot.arrowState != ArrowState::None) return false;
+    slot.arrowState = ArrowState::Dispear;
+    slot.ArrowObj->SetArrowColor(DispearColor);
+    slot.ArrowObj->SetMark(DispearMark);
+    slot.ArrowDriect = Row()[i + 1].ArrowDriect;
+    slot.ArrowObj->SetPlayTimeBar(TrickTime, WrongHitOnExpiry).Forget();
+    return true;
+}
+
+bool Enemy::ArrowSwap() {
+    if (SlotCount() - 3 < 5) return false;  // no pair behind the front four
+    const int i = Engine::Random::Range(5, SlotCount() - 2);
+    ArrowsData& back = Row()[i];
+    ArrowsData& front = Row()[i - 1];
+    if (back.arrowState != ArrowState::None || front.arrowState != ArrowState::None) return false;
+    back.arrowState = front.arrowState = ArrowState::Swap;
+    const std::string backBefore = back.ArrowDriect;
+    std::swap(back.ArrowDriect, front.ArrowDriect);
+    back.ArrowObj->SetArrowColor(SwapColor);
+    front.ArrowObj->SetArrowColor(SwapColor);
+    back.ArrowObj->SetMark(SwapMark);
+    front.ArrowObj->SetMark(SwapMark);
+    back.ArrowObj->SetPlayTimeBar(TrickTime, WrongHitOnExpiry).Forget();
+    front.ArrowObj->SetPlayTimeBar(TrickTime, WrongHitOnExpiry).Forget();
+    DispearCheck(Row()[i - 2], backBefore);
+    return true;
+}
+
+// Re-rolled as a loop: a failed trick changes nothing, so each pass is a fresh draw of trick and slots.
+void Enemy::EnemyHit() {
+    if (NoFreeCandidate()) return;
+    for (;;) {
+        switch (Engine::Random::Range(0, 4)) {
+            case 0:
+                if (ArrowReverse(WrongHitOnExpiry)) return;
+                break;
+            case 1:
+                if (ArrowBarrage()) return;
+                break;
+            case 2:
+                if (ArrowDispear()) return;
+                break;
+            default:
+                if (ArrowSwap()) return;
+                break;
+        }
+    }
+}
 
 }  // namespace Game

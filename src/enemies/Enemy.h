@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "battle/ArrowsData.h"
 #include "enemies/Aim.h"
 #include "enemies/BreakBar.h"
 #include "enemies/Enemy_GetHit.h"
@@ -21,7 +24,7 @@ namespace Game {
 // effects, damage numbers, and the defeat that blows its loose parts apart.
 class Enemy : public Enemy_GetHit {
     AR_COMPONENT(Enemy)
-public:
+  public:
     float shake = 0.2f;
     Engine::Prefab<Engine::GameObject> bull;
     Engine::Ref<Game::BreakBar> breakBar;
@@ -56,6 +59,7 @@ public:
     float BreakRecovery() const { return BreakValueRecovery; }
 
     void GetHit(float ATKPercent) override;
+    // One trick on the back of the command row, drawn evenly from the four.
     void EnemyHit() override;
     // Aiming and its landing come with the enemy's attacks.
     void CheckEnemyIfCanPrepareAttack();
@@ -67,11 +71,22 @@ public:
     void EnemyDead();
     void AddRigMove();
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+    // The tricks on the row; each answers false, changing nothing, when its draw hit a taken slot.
+    // A slot in state Dispear always carries the direction of the slot behind it.
+    static bool NoFreeCandidate();
+    static bool ArrowReverse(std::function<void()> onExpire);
+    static bool ArrowBarrage();
+    static bool ArrowDispear();
+    static bool ArrowSwap();
+    static void DispearCheck(ArrowsData& arrowsData, const std::string& direct);
+    // A trick left unanswered lands as the attack of whichever enemy is fighting then.
+    static void WrongHitOnExpiry();
+
+  private:
     void HpReduce(float ATKPercent);
     void ShowDamage(float damage);
     float breakValuePersent() const { return nowBreakValue / BreakValue; }

@@ -2,7 +2,11 @@
 
 namespace Game {
 
-// Its tricks on the command row come with the enemy's attacks.
-void SmallFish::EnemyHit() {}
+// Only reverses, and its reversed arrows cost nothing when their time runs out.
+void SmallFish::EnemyHit() {
+    if (NoFreeCandidate()) return;
+    while (!ArrowReverse({})) {
+    }
+}
 
 }  // namespace Game

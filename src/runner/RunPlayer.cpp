@@ -3,6 +3,7 @@
 #include "frame/RunDemoV2.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -123,6 +124,14 @@ void RunPlayer::OnDrawGizmos() {
     const Engine::Vector2 down = -transform().up();
     Engine::Gizmos::DrawLine(from, from + Engine::Vector3(down * rayDis),
                              Engine::Color{1.0f, 0.3f, 0.43f, 1});
+}
+
+void RunPlayer::SpawnBloodEffect() {
+    if (!bloodEffect) return;
+    Engine::ParticleSystem* blood = Engine::Instantiate(bloodEffect);
+    if (bloodEffectPoint) blood->transform().SetPosition(bloodEffectPoint->position());
+    // The template plays on its own when created.
+    Engine::Destroy(&blood->gameObject(), 3);
 }
 
 void RunPlayer::SetPlayerIsDead() {

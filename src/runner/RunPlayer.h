@@ -48,6 +48,8 @@ class RunPlayer : public Engine::Component {
     Engine::Transform& AimPosition() const { return *aimPosition; }
     bool IsDead() const { return isDead_; }
     void SetPlayerIsDead();
+    // A blood burst at bloodEffectPoint when a shot hurts the character; gone 3 s later.
+    void SpawnBloodEffect();
 
     void Reflect(Engine::FieldVisitor& v) override;
 

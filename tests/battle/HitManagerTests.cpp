@@ -42,6 +42,7 @@ TEST(HitManager, InitialRowFillsSlotsOneToNMinusTwo) {
 
 TEST(HitManager, MatchAdvancesTheRowAndAddsAHalfTransparentArrowAtTheBack) {
     TestGame g;
+    g.RunFrames(2);  // past the enemy's first trick, which would change the row in between
     const auto before = Symbols(g);
     Engine::Ref<Game::Arrow> oldFront = g.Slot(1).ArrowObj;
     g.EnterFront();
@@ -186,6 +187,8 @@ TEST(HitManager, HitCountThreeCountsAcrossAMismatch) {
 TEST(HitManager, DeadCharacterStillAdvancesButCountsOnlyHits) {
     TestGame g;
     g.EnterFront();
+    // Dead as the battle leaves it: no hit points, so the counter shot of the wrong entry lands on nothing.
+    Game::RunPlayer::runPlayer->M_data.Hp = 0;
     Game::RunPlayer::runPlayer->SetPlayerIsDead();
     g.Battle().HitCount = 5;
     g.EnterFront();
