@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AudioLatencyBench.h"
+#include "AutoplayBench.h"
 #include "EnemyBench.h"
 #include "app/GameHost.h"
 #include "RunnerBench.h"
@@ -70,5 +71,6 @@ int main(int argc, char** argv) {
     Bench::PrintRunnerPhysicsStep(std::max(500, frames / 2));
     Bench::PrintRunnerFrame(renderFrames);
     Bench::PrintEnemyDefeatFrame(20);
+    Bench::PrintAutoplayPlays(20, 60);
     return 0;
 }

@@ -56,6 +56,8 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     world_ = std::make_unique<Engine::World>();
     world_->input().SetPlatform(options_.platform);
     world_->random().seed(options_.seed);
+    if (options_.autoplay)
+        bot_ = std::make_unique<BattleBot>(*options_.autoplay, options_.reactionMs, options_.seed);
     world_->assets().SetRoot(options_.assetsDir);
     world_->SetBuildList({"scenes/boot.json", "scenes/stage.json"});
     const std::string root = options_.assetsDir;
@@ -132,6 +134,7 @@ void GameHost::ApplyScript() {
 
 void GameHost::Step(double realDelta) {
     ApplyScript();
+    if (bot_) bot_->BeforeFrame(*world_, realDelta);
     if (renderer_)
         for (const auto& shot : options_.screenshots)
             if (shot.frame == frame()) renderer_->RequestCapture(shot.file);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BattleBot.h"
 #include "app/GameOptions.h"
 #include "app/InputScript.h"
 #include "platform/core/World.h"
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<Engine::Preferences> prefs_;
     std::unique_ptr<Engine::HttpClient> http_;  // polled right after input, once per frame
     Engine::RenderDevice* renderer_ = nullptr;
+    std::unique_ptr<BattleBot> bot_;  // --autoplay
     std::vector<ScriptEvent> script_;
     std::size_t nextEvent_ = 0;
 };

@@ -59,6 +59,12 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     app.add_option("--http-max-response", out.http.maxResponseBytes, "Largest HTTP response body accepted, in bytes")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40))
         ->capture_default_str();
+    app.add_option("--autoplay", out.autoplay,
+                   "The battle bot plays: ACCURACY (0 to 1) of its entries are right")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--reaction-ms", out.reactionMs, "The battle bot's reaction time in milliseconds")
+        ->check(CLI::Range(0, 60000))
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

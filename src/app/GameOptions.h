@@ -32,6 +32,9 @@ struct GameOptions {
     std::string prefsDir;        // --prefs-dir; empty: the game's preferences folder
     std::string leaderboardUrl;  // --leaderboard; empty: none set (every fetch and post fails)
     Engine::HttpSettings http;   // --leaderboard-ca and the --http-* limits
+    // --autoplay ACCURACY: the battle bot plays, right this share of the time.
+    std::optional<double> autoplay;
+    int reactionMs = 250;  // --reaction-ms: the bot's time from a new front arrow to its key
 };
 
 // Parses argv. On --help prints the usage and returns exit code 0; on a bad flag prints one clear

@@ -190,8 +190,8 @@ bool HitManager::MissibleAniSetVer2(bool bossAtkFail, std::int32_t /*setMissileI
 }
 
 Engine::Task<> HitManager::WrongArrowHit() {
-    // The enemy's own shot is instant until its aiming lands; the hit follows it either way.
-    if (enemy) enemy->EnemyWrongHit();
+    // The hit lands when the enemy's shot arrives.
+    if (enemy) co_await enemy->EnemyWrongHit();
     PlayerGetEnemyStraightAtk(true);
     co_return;
 }

@@ -1,16 +1,42 @@
 #pragma once
+#include <functional>
+
+#include "platform/anim/Animation.h"
 #include "platform/core/Component.h"
 #include "platform/data/FieldVisitor.h"
+#include "platform/data/Prefab.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/task/Task.h"
+#include "platform/tween/AnimationCurve.h"
+#include "platform/tween/Tween.h"
 
 namespace Game {
 
-// The enemy's aim marker. Its flight towards the character and the landing of the aimed attack
-// come with the enemy's attacks; until then there is nothing to break off.
+// The enemy's aim marker: it travels to the character's aim point, fades in, and the attack lands
+// unless the character's attack breaks it off first.
 class Aim : public Engine::Component {
     AR_COMPONENT(Aim)
-public:
-    void Reflect(Engine::FieldVisitor&) override {}
-    void BreakAiming() {}
+  public:
+    Engine::Ref<Engine::Animation> ani;
+    Engine::AnimationCurve fadeCurve = Engine::AnimationCurve::EaseInOut();
+    Engine::Ref<Engine::SpriteRenderer> spriteRenderer;
+    Engine::Prefab<Engine::ParticleSystem> aimBreakEffect;
+    Engine::Tween moveTween;
+    bool aimingSuccessful = false;
+
+    void Reflect(Engine::FieldVisitor& v) override;
+
+    bool isPlaying() const { return !moveTween.IsNone() && moveTween.IsActive(); }
+
+    // Complete on return: the run goes on by itself on its tweens.
+    Engine::Task<> StartAiming(Engine::Transform& origanPosition, Engine::Transform& target,
+                               float aimingCostTime, std::function<void()> onCompleteCallBack);
+    void BreakAiming();
+    void SetActive(bool value);
+
+  private:
+    void SetAlpha(float alpha);
 };
 
 }  // namespace Game

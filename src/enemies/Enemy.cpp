@@ -153,7 +153,7 @@ void Enemy::EnemyDead() {
     // Otherwise the next enemies are fought at one entry per attack for the rest of the play.
     if (IsBreak) HitManager::hitManager->HitCount = savedHitCount_;
     aim->BreakAiming();
-    aim->gameObject().SetActive(false);
+    aim->SetActive(false);
     SpawnEnemyManager::instance->SpawnEnemy();
     Engine::ParticleSystem* boom = Engine::Instantiate(ExplosionEffect);
     boom->transform().SetPosition(transform().position());
@@ -189,11 +189,37 @@ void Enemy::AddRigMove() {
     }
 }
 
-// Aiming, its cancel and the shot after a wrong entry come with the enemy's attacks.
-void Enemy::CheckEnemyIfCanPrepareAttack() {}
-void Enemy::EnemyPrepareAttack() {}
-void Enemy::EnemyCancelAttack() {}
-void Enemy::EnemyWrongHit() {}
+// Runs every battle frame, so a new run starts on the frame after the last one ended.
+void Enemy::CheckEnemyIfCanPrepareAttack() {
+    if (RunPlayer::runPlayer->IsDead()) return;
+    if (aim->isPlaying() || isDead) return;
+    EnemyPrepareAttack();
+}
+
+void Enemy::EnemyPrepareAttack() {
+    aim->StartAiming(transform(), RunPlayer::runPlayer->AimPosition(), attackCooldown,
+                     [] {
+                         if (HitManager::hitManager) HitManager::hitManager->WrongArrowHit().Forget();
+                     })
+        .Forget();
+}
+
+void Enemy::EnemyCancelAttack() {
+    aim->BreakAiming();
+}
+
+Engine::Task<> Enemy::EnemyWrongHit() {
+    Engine::GameObject* shot = Engine::Instantiate(bull);
+    shot->transform().SetPosition(bullPoint->position());
+    Engine::Ref<Engine::GameObject> flying = shot;
+    // Read once: the shot goes to where the character was when it was fired.
+    const Engine::Vector3 target = RunPlayer::runPlayer->AimPosition().position();
+    Engine::Tween flight = Engine::DOMove(shot->transform(), target, 0.2f);
+    flight.OnComplete([flying] {
+        if (flying) Engine::Destroy(flying.Get());
+    });
+    co_await flight;
+}
 
 namespace {
 

@@ -61,11 +61,12 @@ class Enemy : public Enemy_GetHit {
     void GetHit(float ATKPercent) override;
     // One trick on the back of the command row, drawn evenly from the four.
     void EnemyHit() override;
-    // Aiming and its landing come with the enemy's attacks.
+    // The aiming loop: the aim lands as a wrong hit unless the character's attack breaks it off.
     void CheckEnemyIfCanPrepareAttack();
     void EnemyPrepareAttack();
     void EnemyCancelAttack();
-    void EnemyWrongHit();
+    // The enemy's shot at the character; ends when the shot arrives.
+    Engine::Task<> EnemyWrongHit();
 
     Engine::Task<> BreakTime(float wiatTime, std::int32_t hitCount);
     void EnemyDead();

@@ -111,6 +111,8 @@ TEST(EnemyAttack, WrongEntryOnAPlainFrontIsACounterShot) {
     g.host().audio().ClearPlays();
     g.EnterWrong();
     g.RunFrames(1);
+    EXPECT_EQ(Stats().Hp, hp);  // the enemy's shot is still on its 0.2 s flight
+    g.RunSeconds(0.25);
     EXPECT_LT(Stats().Hp, hp);
     EXPECT_EQ(PlaysOf(g, "PlayerHit1"), 1);
     EXPECT_EQ(PlaysOf(g, "PlayerHit2"), 0);
