@@ -7,31 +7,25 @@
 
 #include "AudioLatencyBench.h"
 #include "AutoplayBench.h"
+#include "BenchOptions.h"
 #include "EnemyBench.h"
-#include "app/GameHost.h"
 #include "RunnerBench.h"
+#include "app/GameHost.h"
 #include "battle/HitManager.h"
-#include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/backend/sdl/SdlBaseline.h"
+#include "platform/backend/sdl/SdlRenderDevice.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Game::GameOptions BattleOptions() {
-    Game::GameOptions o;
-    o.headless = true;
-    o.seed = 1;
-    o.phase = Game::Status::HitBoss;
-    return o;
-}
-
 // Headless battle, one entry every frame through the button entry (the same path as a click).
 double SimulatedSecondsPerWallSecond(int frames) {
-    Game::GameHost host(BattleOptions());
+    Game::GameHost host(Bench::HeadlessOptions(Game::Status::HitBoss));
     host.world().logEcho = false;
     host.Boot();
-    for (int i = 0; i < 3; ++i) host.Step();
+    for (int i = 0; i < 3; ++i)
+        host.Step();
     static const char* names[] = {"up", "left", "down", "right"};
     const auto t0 = Clock::now();
     for (int i = 0; i < frames; ++i) {
@@ -43,14 +37,16 @@ double SimulatedSecondsPerWallSecond(int frames) {
 }
 
 double BattleHudRenderMsPerFrame(int frames) {
-    Game::GameHost host(BattleOptions());
+    Game::GameHost host(Bench::HeadlessOptions(Game::Status::HitBoss));
     host.world().logEcho = false;
     auto device = Engine::SdlRenderDevice::CreateOffscreen();
     host.SetRenderer(device.get());
     host.Boot();
-    for (int i = 0; i < 30; ++i) host.Step();  // warm the texture caches
+    for (int i = 0; i < 30; ++i)
+        host.Step();  // warm the texture caches
     const auto t0 = Clock::now();
-    for (int i = 0; i < frames; ++i) host.world().Render();
+    for (int i = 0; i < frames; ++i)
+        host.world().Render();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;
     host.SetRenderer(nullptr);
     return ms;
@@ -61,12 +57,14 @@ double BattleHudRenderMsPerFrame(int frames) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 3600;
     const double speed = SimulatedSecondsPerWallSecond(frames);
-    std::printf("headless battle, entry every frame: %.1f simulated s per wall s (%d frames)\n", speed, frames);
+    std::printf("headless battle, entry every frame: %.1f simulated s per wall s (%d frames)\n", speed,
+                frames);
     const int renderFrames = std::max(30, frames / 20);
     const double hud = BattleHudRenderMsPerFrame(renderFrames);
     const double bare = Engine::MeasureBareSdlLoop(renderFrames);
-    std::printf("offscreen battle HUD 1920x1080: %.2f ms/frame; bare clear+present: %.2f ms/frame; ratio %.1f\n",
-                hud, bare, bare > 0 ? hud / bare : 0.0);
+    std::printf(
+        "offscreen battle HUD 1920x1080: %.2f ms/frame; bare clear+present: %.2f ms/frame; ratio %.1f\n", hud,
+        bare, bare > 0 ? hud / bare : 0.0);
     Bench::PrintAudioStartLatency();
     Bench::PrintRunnerPhysicsStep(std::max(500, frames / 2));
     Bench::PrintRunnerFrame(renderFrames);

@@ -12,24 +12,18 @@
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 
+#include "BenchOptions.h"
+
 namespace Bench {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Game::GameOptions RunOptions() {
-    Game::GameOptions o;
-    o.headless = true;
-    o.seed = 1;
-    o.phase = Game::Status::Run;
-    return o;
-}
-
 }  // namespace
 
 void PrintRunnerPhysicsStep(int steps) {
-    Game::GameHost host(RunOptions());
+    Game::GameHost host(Bench::HeadlessOptions(Game::Status::Run));
     host.world().logEcho = false;
     host.Boot();
     for (int i = 0; i < 3; ++i)
@@ -55,7 +49,7 @@ void PrintRunnerPhysicsStep(int steps) {
 }
 
 void PrintRunnerFrame(int frames) {
-    Game::GameHost host(RunOptions());
+    Game::GameHost host(Bench::HeadlessOptions(Game::Status::Run));
     host.world().logEcho = false;
     auto device = Engine::SdlRenderDevice::CreateOffscreen();
     host.SetRenderer(device.get());

@@ -132,6 +132,14 @@ void Animation::Bind(State& s) {
     }
 }
 
+namespace {
+// The vector with one axis (0 x, 1 y, 2 z) replaced.
+Vector3 WithAxis(Vector3 v, int axis, float value) {
+    (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value;
+    return v;
+}
+}  // namespace
+
 void Animation::Sample(State& s, float t) {
     const AnimationClip& c = *s.clip;
     for (std::size_t i = 0; i < c.curves.size(); ++i) {
@@ -142,26 +150,19 @@ void Animation::Sample(State& s, float t) {
         switch (c.curves[i].property) {
             case ClipProperty::LocalPositionX:
             case ClipProperty::LocalPositionY:
-            case ClipProperty::LocalPositionZ: {
-                Vector3 p = tr->localPosition();
-                const auto prop = c.curves[i].property;
-                (prop == ClipProperty::LocalPositionX   ? p.x
-                 : prop == ClipProperty::LocalPositionY ? p.y
-                                                        : p.z) = v;
-                tr->SetLocalPosition(p);
+            case ClipProperty::LocalPositionZ:
+                tr->SetLocalPosition(WithAxis(
+                    tr->localPosition(),
+                    static_cast<int>(c.curves[i].property) - static_cast<int>(ClipProperty::LocalPositionX),
+                    v));
                 break;
-            }
             case ClipProperty::LocalScaleX:
             case ClipProperty::LocalScaleY:
-            case ClipProperty::LocalScaleZ: {
-                Vector3 sc = tr->localScale();
-                const auto prop = c.curves[i].property;
-                (prop == ClipProperty::LocalScaleX   ? sc.x
-                 : prop == ClipProperty::LocalScaleY ? sc.y
-                                                     : sc.z) = v;
-                tr->SetLocalScale(sc);
+            case ClipProperty::LocalScaleZ:
+                tr->SetLocalScale(WithAxis(
+                    tr->localScale(),
+                    static_cast<int>(c.curves[i].property) - static_cast<int>(ClipProperty::LocalScaleX), v));
                 break;
-            }
             case ClipProperty::Rotation:
                 tr->SetLocalEulerZ(v);
                 break;
