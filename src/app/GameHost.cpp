@@ -5,27 +5,27 @@
 #include <stdexcept>
 
 #include "battle/HitManager.h"
+#include "enemies/SpawnEnemyManager.h"
 #include "frame/RunDemoV2.h"
 #include "frame/SingleManagerHelper.h"
 #include "frame/TakeScreenshot.h"
 #include "platform/anim/AnimationSystem.h"
-#include "platform/audio/AudioDevice.h"
 #include "platform/anim/AnimatorSystem.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystems.h"
+#include "platform/input/Input.h"
+#include "platform/net/HttpClient.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gizmos.h"
-#include "platform/input/Input.h"
-#include "platform/net/HttpClient.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/UiEventSystem.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/PrefsFolder.h"
-#include "results/LeaderBoardManager.h"
-#include "enemies/SpawnEnemyManager.h"
 #include "results/InFinish.h"
+#include "results/LeaderBoardManager.h"
 #include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
 
@@ -107,7 +107,9 @@ GameHost::~GameHost() {
     physics_.reset();
 }
 
-void GameHost::Boot() { world_->LoadSceneNow(0); }
+void GameHost::Boot() {
+    world_->LoadSceneNow(0);
+}
 
 void GameHost::SetRenderer(Engine::RenderDevice* device) {
     renderer_ = device;
@@ -120,9 +122,15 @@ void GameHost::ApplyScript() {
         const ScriptEvent& e = script_[nextEvent_++];
         if (e.frame < frame()) continue;
         switch (e.kind) {
-            case ScriptEvent::Kind::Key: input.QueueKey(e.key, e.down); break;
-            case ScriptEvent::Kind::Mouse: input.QueueMouseButton(e.down, e.at); break;
-            case ScriptEvent::Kind::Touch: input.QueueTouch(e.touch, e.at, e.phase); break;
+            case ScriptEvent::Kind::Key:
+                input.QueueKey(e.key, e.down);
+                break;
+            case ScriptEvent::Kind::Mouse:
+                input.QueueMouseButton(e.down, e.at);
+                break;
+            case ScriptEvent::Kind::Touch:
+                input.QueueTouch(e.touch, e.at, e.phase);
+                break;
             case ScriptEvent::Kind::Click:
                 if (!Engine::UiEventSystem::Click(e.button))
                     Engine::Log::Error("input: no active button named '" + e.button + "' at frame " +
@@ -151,8 +159,10 @@ nlohmann::ordered_json GameHost::Report() const {
                      {"EnemyDefeats", HitManager::EnemyDefeats},
                      {"TotlaScore", HitManager::TotlaScore},
                      {"EnemyAtk_Time", HitManager::EnemyAtk_Time}};
-    if (HitManager* hm = HitManager::hitManager.Get()) r["HitCount"] = hm->HitCount;
-    else r["HitCount"] = nullptr;
+    if (HitManager* hm = HitManager::hitManager.Get())
+        r["HitCount"] = hm->HitCount;
+    else
+        r["HitCount"] = nullptr;
     auto row = nlohmann::ordered_json::array();
     if (HitManager* hm = HitManager::hitManager.Get())
         for (const ArrowsData& slot : hm->arrowsDatas)
@@ -181,7 +191,12 @@ nlohmann::ordered_json GameHost::Report() const {
                        {"velocity", {v.x, v.y}},
                        {"OnGround", p->OnGround},
                        {"M_data",
-                        {{"MaxHp", d.MaxHp}, {"Hp", d.Hp}, {"Atk", d.Atk}, {"NowAtk", d.NowAtk}, {"Def", d.Def}, {"NowDef", d.NowDef}}},
+                        {{"MaxHp", d.MaxHp},
+                         {"Hp", d.Hp},
+                         {"Atk", d.Atk},
+                         {"NowAtk", d.NowAtk},
+                         {"Def", d.Def},
+                         {"NowDef", d.NowDef}}},
                        {"PlayerDead", RunPlayer::PlayerDead},
                        {"IsDead", p->IsDead()}};
     } else {
@@ -195,10 +210,12 @@ nlohmann::ordered_json GameHost::Report() const {
     }
     auto sounds = nlohmann::ordered_json::array();
     for (const Engine::PlayRecord& p : audio_->Plays())
-        sounds.push_back({{"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}});
+        sounds.push_back(
+            {{"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}});
     r["sounds"] = sounds;
     auto log = nlohmann::ordered_json::array();
-    for (const auto& line : world_->logLines()) log.push_back(line.text);
+    for (const auto& line : world_->logLines())
+        log.push_back(line.text);
     // The FinishData handed to the results panel, once it has been shown.
     FinishData shown;
     bool wasShown = false;

@@ -32,7 +32,7 @@ void RegisterGameComponents();
 void ResetProcessState();
 
 class GameHost {
-public:
+  public:
     static constexpr double kFrameSeconds = 1.0 / 60.0;
 
     explicit GameHost(GameOptions options);
@@ -57,7 +57,7 @@ public:
     nlohmann::ordered_json Report() const;
     void WriteReport(const std::string& path) const;
 
-private:
+  private:
     void ApplyScript();
 
     GameOptions options_;

@@ -23,8 +23,9 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     std::optional<double> seconds;
     std::optional<std::int64_t> frames;
     app.add_flag("--headless", out.headless, "Run without a window: a virtual clock of 1/60 s frames");
-    app.add_option("--seed", out.seed, "Seed of the game's random source (default: fixed in headless runs, "
-                                       "from the clock in the window)");
+    app.add_option("--seed", out.seed,
+                   "Seed of the game's random source (default: fixed in headless runs, "
+                   "from the clock in the window)");
     app.add_option("--phase", phase, "Start the stage in this phase: Tutorial, Run, HitBoss (development)");
     app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     app.add_option("--seconds", seconds, "Stop after this many seconds of frames (60 per second)")
@@ -36,27 +37,33 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     app.add_option("--platform", platform, "Act as this platform: desktop or phone")
         ->check(CLI::IsMember({"desktop", "phone"}));
     app.add_flag("--debug-draw", out.debugDraw, "Draw debug lines over the world: colliders, the ground ray");
-    app.add_flag("--screenshots", out.screenshotsEnabled,
-                 "The Space key saves a screenshot to the screenshots folder of the game's preferences folder");
-    app.set_config("--settings", "", "Read flags from FILE: one 'name = value' line per long flag (TOML/INI)");
-    app.add_option("--prefs-dir", out.prefsDir, "Keep the preferences (and screenshots) in DIR instead of the "
-                                                "game's preferences folder");
+    app.add_flag(
+        "--screenshots", out.screenshotsEnabled,
+        "The Space key saves a screenshot to the screenshots folder of the game's preferences folder");
+    app.set_config("--settings", "",
+                   "Read flags from FILE: one 'name = value' line per long flag (TOML/INI)");
+    app.add_option("--prefs-dir", out.prefsDir,
+                   "Keep the preferences (and screenshots) in DIR instead of the "
+                   "game's preferences folder");
     app.add_option("--leaderboard", out.leaderboardUrl, "The leaderboard endpoint, an https:// address")
         ->check(CLI::Validator(
             [](std::string& url) {
                 return url.rfind("https://", 0) == 0 ? std::string() : "only https:// addresses are accepted";
             },
             "URL"));
-    app.add_option("--leaderboard-ca", out.http.caFile, "Trust only the CA in this PEM file for the leaderboard")
+    app.add_option("--leaderboard-ca", out.http.caFile,
+                   "Trust only the CA in this PEM file for the leaderboard")
         ->check(CLI::ExistingFile);
-    double connectTimeout = out.http.connectTimeoutMs / 1000.0, totalTimeout = out.http.totalTimeoutMs / 1000.0;
+    double connectTimeout = out.http.connectTimeoutMs / 1000.0,
+           totalTimeout = out.http.totalTimeoutMs / 1000.0;
     app.add_option("--http-connect-timeout", connectTimeout, "Seconds to wait for a connection")
         ->check(CLI::Range(0.001, 3600.0))
         ->capture_default_str();
     app.add_option("--http-timeout", totalTimeout, "Seconds one HTTP request may take in all")
         ->check(CLI::Range(0.001, 3600.0))
         ->capture_default_str();
-    app.add_option("--http-max-response", out.http.maxResponseBytes, "Largest HTTP response body accepted, in bytes")
+    app.add_option("--http-max-response", out.http.maxResponseBytes,
+                   "Largest HTTP response body accepted, in bytes")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40))
         ->capture_default_str();
     app.add_option("--autoplay", out.autoplay,
@@ -80,7 +87,8 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     if (!phase.empty()) {
         out.phase = PhaseFromName(phase);
         if (!out.phase) {
-            std::cerr << "arrow-runner: unknown phase '" << phase << "' (Tutorial, Run, LastRun, HitBoss, wait)\n";
+            std::cerr << "arrow-runner: unknown phase '" << phase
+                      << "' (Tutorial, Run, LastRun, HitBoss, wait)\n";
             return 2;
         }
     }

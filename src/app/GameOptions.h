@@ -27,11 +27,11 @@ struct GameOptions {
     std::string reportFile;
     std::vector<ScreenshotRequest> screenshots;
     Engine::PlatformKind platform = Engine::PlatformKind::Desktop;
-    bool debugDraw = false;  // --debug-draw: gizmo lines over the world (colliders, the ground ray)
+    bool debugDraw = false;           // --debug-draw: gizmo lines over the world (colliders, the ground ray)
     bool screenshotsEnabled = false;  // --screenshots: the Space key saves a screenshot
-    std::string prefsDir;        // --prefs-dir; empty: the game's preferences folder
-    std::string leaderboardUrl;  // --leaderboard; empty: none set (every fetch and post fails)
-    Engine::HttpSettings http;   // --leaderboard-ca and the --http-* limits
+    std::string prefsDir;             // --prefs-dir; empty: the game's preferences folder
+    std::string leaderboardUrl;       // --leaderboard; empty: none set (every fetch and post fails)
+    Engine::HttpSettings http;        // --leaderboard-ca and the --http-* limits
     // --autoplay ACCURACY: the battle bot plays, right this share of the time.
     std::optional<double> autoplay;
     int reactionMs = 250;  // --reaction-ms: the bot's time from a new front arrow to its key

@@ -34,7 +34,8 @@ int RunHeadless(GameOptions options, std::vector<ScriptEvent> script) {
             host.SetRenderer(offscreen.get());
         }
         host.Boot();
-        while (!host.Finished()) host.Step();
+        while (!host.Finished())
+            host.Step();
         Finish(host);
         host.SetRenderer(nullptr);
     } catch (const std::exception& e) {
@@ -46,12 +47,14 @@ int RunHeadless(GameOptions options, std::vector<ScriptEvent> script) {
 int RunWindowed(GameOptions options, std::vector<ScriptEvent> script) {
     std::string why;
     if (!Engine::SdlWindow::DisplayAvailable(why)) {
-        std::fprintf(stderr, "arrow-runner: no display available (%s); run with --headless to play without a window\n",
-                     why.c_str());
+        std::fprintf(
+            stderr, "arrow-runner: no display available (%s); run with --headless to play without a window\n",
+            why.c_str());
         return 1;
     }
     if (!options.seedGiven)
-        options.seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        options.seed =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     try {
         GameHost host(options);
         host.SetScript(std::move(script));
@@ -59,7 +62,8 @@ int RunWindowed(GameOptions options, std::vector<ScriptEvent> script) {
         host.SetRenderer(&window.device());
         host.Boot();
         Engine::RunWindowLoop(
-            window, host.world(), [&] { return !host.Finished(); }, [&](double realDelta) { host.Step(realDelta); });
+            window, host.world(), [&] { return !host.Finished(); },
+            [&](double realDelta) { host.Step(realDelta); });
         Finish(host);
         host.SetRenderer(nullptr);
     } catch (const std::exception& e) {

@@ -31,7 +31,8 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, const std::st
         ScriptEvent ev;
         ev.frame = e["frame"].get<std::int64_t>();
         auto needBool = [&](const char* k) {
-            if (!e.contains(k) || !e[k].is_boolean()) throw std::runtime_error(where + ": \"" + k + "\" must be true or false");
+            if (!e.contains(k) || !e[k].is_boolean())
+                throw std::runtime_error(where + ": \"" + k + "\" must be true or false");
             return e[k].get<bool>();
         };
         if (e.contains("key")) {
@@ -47,20 +48,29 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, const std::st
             ev.down = needBool("down");
         } else if (e.contains("touch")) {
             ev.kind = ScriptEvent::Kind::Touch;
-            if (!e["touch"].is_number_integer()) throw std::runtime_error(where + ": \"touch\" must be a finger id");
+            if (!e["touch"].is_number_integer())
+                throw std::runtime_error(where + ": \"touch\" must be a finger id");
             ev.touch = e["touch"].get<int>();
             if (!e.contains("at")) throw std::runtime_error(where + ": a touch needs \"at\"");
             ev.at = Point(e["at"], where);
             const std::string phase = e.value("phase", std::string());
-            if (phase == "began") ev.phase = Engine::TouchPhase::Began;
-            else if (phase == "moved") ev.phase = Engine::TouchPhase::Moved;
-            else if (phase == "stationary") ev.phase = Engine::TouchPhase::Stationary;
-            else if (phase == "ended") ev.phase = Engine::TouchPhase::Ended;
-            else if (phase == "cancelled" || phase == "canceled") ev.phase = Engine::TouchPhase::Canceled;
-            else throw std::runtime_error(where + ": \"phase\" must be began, moved, stationary, ended or cancelled");
+            if (phase == "began")
+                ev.phase = Engine::TouchPhase::Began;
+            else if (phase == "moved")
+                ev.phase = Engine::TouchPhase::Moved;
+            else if (phase == "stationary")
+                ev.phase = Engine::TouchPhase::Stationary;
+            else if (phase == "ended")
+                ev.phase = Engine::TouchPhase::Ended;
+            else if (phase == "cancelled" || phase == "canceled")
+                ev.phase = Engine::TouchPhase::Canceled;
+            else
+                throw std::runtime_error(where +
+                                         ": \"phase\" must be began, moved, stationary, ended or cancelled");
         } else if (e.contains("click")) {
             ev.kind = ScriptEvent::Kind::Click;
-            if (!e["click"].is_string()) throw std::runtime_error(where + ": \"click\" must be a button name");
+            if (!e["click"].is_string())
+                throw std::runtime_error(where + ": \"click\" must be a button name");
             ev.button = e["click"].get<std::string>();
         } else {
             throw std::runtime_error(where + ": expected one of \"key\", \"mouse\", \"touch\", \"click\"");

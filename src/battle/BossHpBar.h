@@ -11,7 +11,7 @@ namespace Game {
 // The enemy's hit points, with a damage bar that lags behind until the hits stop for half a second.
 class BossHpBar : public Engine::Component {
     AR_COMPONENT(BossHpBar)
-public:
+  public:
     void Reflect(Engine::FieldVisitor& v) override {
         v.Field("DamageBar", DamageBar);
         v.Field("HpBar", HpBar);
@@ -21,7 +21,7 @@ public:
     // Debug aid: one tenth down from where the bar is.
     void Test() { SetHpBarMoveTo(HpBar->fillAmount() - 0.1f); }
 
-private:
+  private:
     Engine::Task<> SetDamageBarMoveTo(float x);
 
     Engine::Ref<Engine::Image> DamageBar;

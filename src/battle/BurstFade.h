@@ -7,7 +7,7 @@ namespace Game {
 // The look of a hit burst on the HUD: it swells and fades out once, right after it is spawned.
 class BurstFade : public Engine::Component {
     AR_COMPONENT(BurstFade)
-public:
+  public:
     float duration = 0.35f;
     float endScale = 1.7f;
     void Reflect(Engine::FieldVisitor& v) override {
@@ -15,7 +15,7 @@ public:
         v.Field("endScale", endScale);
     }
 
-protected:
+  protected:
     void Start() override;
 };
 

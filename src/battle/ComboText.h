@@ -9,14 +9,14 @@ namespace Game {
 // The combo label.
 class ComboText : public Engine::Component {
     AR_COMPONENT(ComboText)
-public:
+  public:
     void Reflect(Engine::FieldVisitor& v) override {
         v.Field("m_ComboLabel", m_ComboLabel);
         v.Field("m_Animation", m_Animation);
     }
     void SetCombo(int value);
 
-private:
+  private:
     Engine::Ref<Engine::Text> m_ComboLabel;
     Engine::Ref<Engine::Animation> m_Animation;
 };

@@ -8,12 +8,12 @@ namespace Game {
 // (a damage number) is drawn where it is.
 class WorldLabel : public Engine::Component {
     AR_COMPONENT(WorldLabel)
-public:
+  public:
     Engine::Ref<Engine::Transform> anchor;
 
     void Reflect(Engine::FieldVisitor& v) override { v.Field("anchor", anchor); }
 
-protected:
+  protected:
     void Start() override { LateUpdate(); }
     void LateUpdate() override;
 };

@@ -8,7 +8,7 @@ namespace Game {
 // Relays the events placed on animation clips to listeners bound in the scene.
 class AnimationEvent : public Engine::Component {
     AR_COMPONENT(AnimationEvent)
-public:
+  public:
     Engine::EventList OnAtk1;
     Engine::EventList OnAtk2;
 

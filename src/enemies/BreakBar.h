@@ -8,7 +8,7 @@ namespace Game {
 // The enemy's break gauge: the fill of `Bar` is the share of the gauge left.
 class BreakBar : public Engine::Component {
     AR_COMPONENT(BreakBar)
-public:
+  public:
     Engine::Ref<Engine::Image> Bar;
 
     void Reflect(Engine::FieldVisitor& v) override { v.Field("Bar", Bar); }

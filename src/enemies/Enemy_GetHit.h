@@ -9,7 +9,7 @@ namespace Game {
 
 // What every enemy of the battle shares: the stat block the battle reads and the hit entry points.
 class Enemy_GetHit : public Engine::Component {
-public:
+  public:
     Engine::Ref<Engine::GameObject> GetHitPosition;
     std::int32_t AtkTime = 10;
     std::int32_t ATK = 10;

@@ -10,7 +10,7 @@ namespace Game {
 // Keeps one enemy in the fighting position and one waiting, hidden, behind it.
 class SpawnEnemyManager : public SingleManager<SpawnEnemyManager> {
     AR_COMPONENT(SpawnEnemyManager)
-public:
+  public:
     std::vector<Engine::Prefab<Game::Enemy>> enemiesPrefabs;
     std::vector<Engine::Ref<Game::Enemy>> onFieldEnemies;
     Engine::Ref<Engine::Transform> enemyPoint;
@@ -21,7 +21,7 @@ public:
     void InitEnemy();
     void SpawnEnemy();
 
-private:
+  private:
     const Engine::Prefab<Game::Enemy>& Pick() const;
 };
 

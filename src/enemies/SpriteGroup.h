@@ -11,7 +11,7 @@ namespace Game {
 // Tints a set of sprites as one.
 class SpriteGroup : public Engine::Component {
     AR_COMPONENT(SpriteGroup)
-public:
+  public:
     std::vector<Engine::Ref<Engine::SpriteRenderer>> spriteRenderers;
 
     void Reflect(Engine::FieldVisitor& v) override { v.Field("spriteRenderers", spriteRenderers); }

@@ -6,7 +6,7 @@ namespace Game {
 // Fixes the frame pacing once at start: vertical sync off, 60 frames per second.
 class GameInit : public Engine::Component {
     AR_COMPONENT(GameInit)
-protected:
+  protected:
     void Start() override;
 };
 

@@ -6,7 +6,9 @@
 
 namespace Game {
 
-void Init::Start() { Boot().Forget(); }
+void Init::Start() {
+    Boot().Forget();
+}
 
 Engine::Task<> Init::Boot() {
     auto& world = Engine::World::Current();

@@ -7,10 +7,10 @@ namespace Game {
 // Boot: loads the stage scene next to the boot scene, then opens the screen transition on it.
 class Init : public Engine::Component {
     AR_COMPONENT(Init)
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     Engine::Task<> Boot();
 };
 

@@ -57,7 +57,8 @@ void RunDemoV2::FixedUpdate() {
 
     Engine::Transform& cam = MainCamera();
     const Engine::Vector3 c = cam.position();
-    const Engine::Vector3 target{player.position().x - CamaraPos.x, Y_lock, player.position().z - CamaraPos.z};
+    const Engine::Vector3 target{player.position().x - CamaraPos.x, Y_lock,
+                                 player.position().z - CamaraPos.z};
     const float t = std::clamp(CameraMoveSpeed, 0.0f, 1.0f);
     cam.SetPosition(c + (target - c) * t);
 }

@@ -13,7 +13,7 @@ struct FinishData;
 // camera follow it, counts the level's items and switches the three HUD panels.
 class RunDemoV2 : public Engine::Component {
     AR_COMPONENT(RunDemoV2)
-public:
+  public:
     static inline Engine::Ref<RunDemoV2> runDemo{"RunDemoV2.runDemo"};
     static inline Status status = Status::Tutorial;
 
@@ -34,11 +34,11 @@ public:
     void UISwichUI_Finish(const FinishData& finishData);
     void LevelSetting();
 
-protected:
+  protected:
     void Start() override;
     void FixedUpdate() override;
 
-private:
+  private:
     Engine::Vector3 CamaraPos;
     float Y_lock = 0;
 };

@@ -12,7 +12,7 @@ namespace Game {
 
 template <class T>
 class SingleManager : public Engine::Component {
-public:
+  public:
     static inline Engine::Ref<T> instance{std::string(T::kTypeName) + ".instance"};
 
     // Registration, when the service is created.
@@ -26,13 +26,13 @@ public:
         instance = GetComponent<T>();
     }
 
-protected:
+  protected:
     void Awake() override { Register(); }
     void OnDestroy() override {
         if (!duplicate_ && instance.Get() == static_cast<T*>(this)) instance.Reset();
     }
 
-private:
+  private:
     bool duplicate_ = false;
 };
 

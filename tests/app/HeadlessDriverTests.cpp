@@ -16,8 +16,9 @@ namespace {
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::temp_directory_path() / ("arrow-driver-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = fs::temp_directory_path() /
+               ("arrow-driver-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -62,7 +63,7 @@ TEST(HeadlessDriver, ScriptedKeysAreJudgedAndReported) {
         {"frame": 24, "mouse": [1060, 541], "down": false}, {"frame": 40, "click": "up"}])");
     const auto report = dir.path / "report.json";
     ASSERT_EQ(RunGame("--headless --seed 7 --phase HitBoss --frames 90 --input " + input + " --report " +
-                  report.string()),
+                      report.string()),
               0);
     const auto r = ReadJson(report);
     EXPECT_EQ(r["frame"], 90);
@@ -111,7 +112,8 @@ TEST(HeadlessDriver, BadFlagsAndInputsExitTwoWithOneClearLine) {
 TEST(HeadlessDriver, BrokenSceneNamesTheFileAndExitsNonZero) {
     TempDir dir;
     fs::copy(AR_DEFAULT_ASSETS, dir.path / "assets", fs::copy_options::recursive);
-    std::ofstream(dir.path / "assets/scenes/stage.json") << R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})";
+    std::ofstream(dir.path / "assets/scenes/stage.json")
+        << R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})";
     std::string err;
     const int rc = RunGame("--headless --frames 5 --assets " + (dir.path / "assets").string(), &err, &dir);
     EXPECT_NE(rc, 0);

@@ -35,7 +35,7 @@ TEST(DirectionInput, SwipeTable) {
         const char* symbol;  // the only symbol this swipe enters; nullptr for no command
     };
     const Case cases[] = {
-        {{100, 99}, "⇨"}, {{99, 100}, "⇧"}, {{-100, 99}, "⇦"}, {{99, -100}, "⇩"},
+        {{100, 99}, "⇨"}, {{99, 100}, "⇧"},      {{-100, 99}, "⇦"}, {{99, -100}, "⇩"},
         {{1, 0}, "⇨"},    {{100, 100}, nullptr}, {{0, 0}, nullptr},
     };
     for (bool touch : {false, true}) {
@@ -44,8 +44,10 @@ TEST(DirectionInput, SwipeTable) {
             // The front expects the swipe's symbol (or something a no-op cannot change).
             Probe p(g, c.symbol ? c.symbol : "⇧");
             const Vector2 from{700, 600};
-            if (touch) g.TouchSwipe(from, from + c.d);
-            else g.Swipe(from, from + c.d);
+            if (touch)
+                g.TouchSwipe(from, from + c.d);
+            else
+                g.Swipe(from, from + c.d);
             EXPECT_EQ(p.Outcome(), c.symbol ? "match" : "none")
                 << (touch ? "touch " : "mouse ") << c.d.x << "," << c.d.y;
         }

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::string> Symbols(TestGame& g) {
     std::vector<std::string> out;
-    for (auto& s : g.Battle().arrowsDatas) out.push_back(s.ArrowDriect);
+    for (auto& s : g.Battle().arrowsDatas)
+        out.push_back(s.ArrowDriect);
     return out;
 }
 
@@ -47,10 +48,11 @@ TEST(HitManager, MatchAdvancesTheRowAndAddsAHalfTransparentArrowAtTheBack) {
     Engine::Ref<Game::Arrow> oldFront = g.Slot(1).ArrowObj;
     g.EnterFront();
     const auto after = Symbols(g);
-    for (std::size_t i = 1; i + 2 < after.size(); ++i) EXPECT_EQ(after[i], before[i + 1]) << i;
+    for (std::size_t i = 1; i + 2 < after.size(); ++i)
+        EXPECT_EQ(after[i], before[i + 1]) << i;
     EXPECT_EQ(HitManager::Combo, 1);
     EXPECT_EQ(HitManager::TotlaScore, 1);
-    EXPECT_EQ(g.Battle().HitCountSinceAttack(), 0);  // HitCount 1: attack check met and reset
+    EXPECT_EQ(g.Battle().HitCountSinceAttack(), 0);                 // HitCount 1: attack check met and reset
     EXPECT_EQ(g.Slot(8).ArrowObj.Get(), g.Slot(9).ArrowObj.Get());  // entry slot shares the new widget
     EXPECT_FALSE(oldFront);
     EXPECT_EQ(LiveArrowWidgets(g), 8);  // one created, one destroyed
@@ -62,7 +64,8 @@ TEST(HitManager, MatchAdvancesTheRowAndAddsAHalfTransparentArrowAtTheBack) {
 
 TEST(HitManager, WidgetBecomesOpaqueWhenItEntersSlotFour) {
     TestGame g;
-    for (int i = 0; i < 5; ++i) g.EnterFront();  // the first battle widget walks from slot 8 to slot 4
+    for (int i = 0; i < 5; ++i)
+        g.EnterFront();  // the first battle widget walks from slot 8 to slot 4
     g.RunSeconds(0.6);
     Game::Arrow* entered = g.Slot(4).ArrowObj.Get();
     EXPECT_NEAR(entered->OwnImage().color().a, 1.0f, 1e-4);
@@ -131,7 +134,8 @@ TEST(HitManager, BarrageFrontNeedsEveryRepetitionAndDefersTheAttackCheck) {
     EXPECT_EQ(g.Battle().HitCountSinceAttack(), 0);  // the next plain match attacks
     // Each repetition's count went to the log.
     std::vector<std::string> lines;
-    for (auto& l : g.world().logLines()) lines.push_back(l.text);
+    for (auto& l : g.world().logLines())
+        lines.push_back(l.text);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "2"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "0"), lines.end());
 }

@@ -15,12 +15,12 @@ std::vector<std::string>* g_calls = nullptr;
 
 class Recorder : public Component {
     AR_COMPONENT(Recorder)
-public:
+  public:
     std::string tag = "r";
     Ref<GameObject> other{"Recorder.other"};
     int updates = 0, fixedUpdates = 0;
 
-protected:
+  protected:
     void Log(const char* what) {
         if (g_calls) g_calls->push_back(tag + "." + what);
     }
@@ -55,7 +55,8 @@ struct ObjectModel : ::testing::Test {
     }
     ~ObjectModel() override { g_calls = nullptr; }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) world.Frame(1.0 / 60);
+        for (int i = 0; i < n; ++i)
+            world.Frame(1.0 / 60);
     }
 };
 
@@ -69,9 +70,9 @@ TEST_F(ObjectModel, LifecycleRunsInOrder) {
     go->SetActive(true);
     world.Destroy(go);
     Frames(1);
-    const std::vector<std::string> expected = {"r.Awake",     "r.OnEnable",   "r.Start",     "r.Update",
+    const std::vector<std::string> expected = {"r.Awake",      "r.OnEnable",    "r.Start",     "r.Update",
                                                "r.LateUpdate", "r.FixedUpdate", "r.OnDisable", "r.OnEnable",
-                                               "r.OnDisable", "r.OnDestroy"};
+                                               "r.OnDisable",  "r.OnDestroy"};
     EXPECT_EQ(calls, expected);
 }
 
@@ -197,9 +198,11 @@ TEST_F(ObjectModel, FixedStepsFollowScaledTimeWithACapPerFrame) {
 TEST_F(ObjectModel, RandomRangesAndSeeding) {
     Random::Seed(42);
     std::vector<int> first;
-    for (int i = 0; i < 20; ++i) first.push_back(Random::Range(0, 4));
+    for (int i = 0; i < 20; ++i)
+        first.push_back(Random::Range(0, 4));
     Random::Seed(42);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 4), first[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Random::Range(0, 4), first[static_cast<std::size_t>(i)]);
     int seen[4] = {};
     for (int i = 0; i < 4000; ++i) {
         const int v = Random::Range(0, 4);
@@ -208,7 +211,8 @@ TEST_F(ObjectModel, RandomRangesAndSeeding) {
         const float f = Random::Range(-1.0f, 1.0f);
         ASSERT_TRUE(f >= -1.0f && f <= 1.0f);
     }
-    for (int n : seen) EXPECT_GT(n, 800);  // each near a quarter
+    for (int n : seen)
+        EXPECT_GT(n, 800);  // each near a quarter
     EXPECT_EQ(Random::Range(5, 5), 5);
     EXPECT_NE(Random::NewGuid(), Random::NewGuid());
 }

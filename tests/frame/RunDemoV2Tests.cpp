@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "frame/TagName.h"
-#include "results/InFinish.h"
 #include "harness/TestGame.h"
 #include "platform/render/Camera.h"
 #include "platform/task/Awaitables.h"
+#include "results/InFinish.h"
 #include "runner/RunPlayer.h"
 
 using Game::RunDemoV2;
@@ -13,8 +13,12 @@ using Game::Status;
 using Harness::TestGame;
 
 namespace {
-Engine::Transform& Cam() { return Engine::Camera::Main()->transform(); }
-Engine::Transform& PlayerT() { return RunDemoV2::runDemo->Player->transform(); }
+Engine::Transform& Cam() {
+    return Engine::Camera::Main()->transform();
+}
+Engine::Transform& PlayerT() {
+    return RunDemoV2::runDemo->Player->transform();
+}
 }  // namespace
 
 TEST(RunDemoV2, CameraFollowFactors) {
@@ -32,7 +36,8 @@ TEST(RunDemoV2, CameraFollowFactors) {
         const float targetX = startX + 10;
         // One frame of 1/60 s holds at most one 0.02 s step; run until exactly one step happened.
         const double steps0 = g.world().time().fixedTime;
-        while (g.world().time().fixedTime == steps0) g.RunFrames(1);
+        while (g.world().time().fixedTime == steps0)
+            g.RunFrames(1);
         EXPECT_NEAR(Cam().position().x - startX, (targetX - startX) * c.expectedShareAfterOneStep, 1e-3)
             << "factor " << c.factor;
     }

@@ -1,9 +1,9 @@
 #include "harness/TestGame.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "platform/render/UiEventSystem.h"
 
@@ -41,10 +41,13 @@ TestGame::~TestGame() {
 }
 
 void TestGame::RunFrames(int n) {
-    for (int i = 0; i < n; ++i) host_.Step();
+    for (int i = 0; i < n; ++i)
+        host_.Step();
 }
 
-void TestGame::RunSeconds(double seconds) { RunFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
+void TestGame::RunSeconds(double seconds) {
+    RunFrames(static_cast<int>(seconds * 60.0 + 0.5));
+}
 
 void TestGame::PressKey(Engine::KeyCode key) {
     input().QueueKey(key, true);
@@ -87,14 +90,20 @@ Engine::KeyCode TestGame::KeyFor(const std::string& symbol) {
     throw std::logic_error("not a direction symbol: '" + symbol + "'");
 }
 
-void TestGame::EnterFront() { PressKey(KeyFor(Slot(1).ArrowDriect)); }
+void TestGame::EnterFront() {
+    PressKey(KeyFor(Slot(1).ArrowDriect));
+}
 
 void TestGame::JudgeFront() {
     const std::string s = Slot(1).ArrowDriect;
-    if (s == "⇧") Battle().But_UP();
-    else if (s == "⇦") Battle().But_Left();
-    else if (s == "⇩") Battle().But_Down();
-    else Battle().But_Right();
+    if (s == "⇧")
+        Battle().But_UP();
+    else if (s == "⇦")
+        Battle().But_Left();
+    else if (s == "⇩")
+        Battle().But_Down();
+    else
+        Battle().But_Right();
 }
 
 void TestGame::EnterWrong() {

@@ -10,10 +10,11 @@
 
 namespace Harness {
 
-Game::GameOptions HeadlessOptions(std::optional<Game::Status> phase = Game::Status::HitBoss, std::uint64_t seed = 1);
+Game::GameOptions HeadlessOptions(std::optional<Game::Status> phase = Game::Status::HitBoss,
+                                  std::uint64_t seed = 1);
 
 class TestGame {
-public:
+  public:
     explicit TestGame(Game::GameOptions options = HeadlessOptions());
     ~TestGame();
 
@@ -41,7 +42,7 @@ public:
     void EnterWrong();
     static Engine::KeyCode KeyFor(const std::string& symbol);
 
-private:
+  private:
     Game::GameHost host_;
 };
 

@@ -15,7 +15,7 @@ class Collider2D;
 struct Collision2D;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject& gameObject() const { return *owner_; }
@@ -33,7 +33,7 @@ public:
     template <class T>
     T* GetComponent() const;
 
-protected:
+  protected:
     friend class GameObject;
     friend class World;
     virtual void Awake() {}
@@ -45,7 +45,7 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-public:
+  public:
     // Physics messages, dispatched after each physics step.
     virtual void OnTriggerEnter2D(Collider2D*) {}
     virtual void OnTriggerExit2D(Collider2D*) {}
@@ -58,15 +58,17 @@ public:
     bool enableCalled_ = false;  // OnEnable delivered without a matching OnDisable
     bool wantsUpdate_ = true;
 
-private:
+  private:
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
 };
 
 // Every concrete component names itself with this macro: AR_COMPONENT(HitManager)
-#define AR_COMPONENT(Type) \
-public:                    \
+#define AR_COMPONENT(Type)                          \
+  public:                                           \
     static constexpr const char* kTypeName = #Type; \
-    const char* TypeName() const override { return kTypeName; }
+    const char* TypeName() const override {         \
+        return kTypeName;                           \
+    }
 
 }  // namespace Engine

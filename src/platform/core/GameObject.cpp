@@ -37,13 +37,16 @@ void GameObject::SetActive(bool active) {
     activeSelf_ = active;
     if (IsConstructing()) return;
     const bool now = activeInHierarchy();
-    if (!was && now) DeliverActivation();
-    else if (was && !now) DeliverDeactivation();
+    if (!was && now)
+        DeliverActivation();
+    else if (was && !now)
+        DeliverDeactivation();
 }
 
 void GameObject::SetScene(Scene* s) {
     scene_ = s;
-    for (Transform* c : transform_->Children()) c->gameObject().SetScene(s);
+    for (Transform* c : transform_->Children())
+        c->gameObject().SetScene(s);
 }
 
 void GameObject::EndConstruction() {
@@ -100,7 +103,8 @@ void GameObject::DeliverDeactivation() {
         }
     }
     const auto children = transform_->Children();
-    for (Transform* child : children) child->gameObject().DeliverDeactivation();
+    for (Transform* child : children)
+        child->gameObject().DeliverDeactivation();
 }
 
 void GameObject::DeliverDestroy() {
@@ -114,7 +118,8 @@ void GameObject::DeliverDestroy() {
     }
     LifeRecord()->destroyRequested = true;
     const auto children = transform_->Children();
-    for (Transform* child : children) child->gameObject().DeliverDestroy();
+    for (Transform* child : children)
+        child->gameObject().DeliverDestroy();
 }
 
 void GameObject::RemoveComponent(Component* c) {
@@ -152,7 +157,8 @@ GameObject* GameObject::Find(const std::string& name) {
 
 std::string GameObject::Path() const {
     std::string p = name_;
-    for (const Transform* t = transform_->parent(); t; t = t->parent()) p = t->gameObject().name() + "/" + p;
+    for (const Transform* t = transform_->parent(); t; t = t->parent())
+        p = t->gameObject().name() + "/" + p;
     return p;
 }
 

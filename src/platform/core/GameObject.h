@@ -13,7 +13,7 @@ namespace Engine {
 class Scene;
 
 class GameObject : public Object {
-public:
+  public:
     explicit GameObject(std::string name);
     ~GameObject() override;
 
@@ -88,13 +88,14 @@ public:
     void DeliverDestroy();       // OnDisable/OnDestroy for every component of the subtree
     void RemoveComponent(Component* c);
 
-private:
+  private:
     template <class T>
     static void CollectInChildren(const GameObject& go, bool includeInactive, std::vector<T*>& out) {
         if (!includeInactive && !go.activeInHierarchy()) return;
         for (auto& c : go.components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
-        for (Transform* child : go.transform_->Children()) CollectInChildren<T>(child->gameObject(), includeInactive, out);
+        for (Transform* child : go.transform_->Children())
+            CollectInChildren<T>(child->gameObject(), includeInactive, out);
     }
     Component* Attach(std::unique_ptr<Component> c);
 

@@ -17,11 +17,21 @@ void Write(LogLevel level, const std::string& text) {
 }
 }  // namespace
 
-void Log::Info(const std::string& text) { Write(LogLevel::Info, text); }
-void Log::Error(const std::string& text) { Write(LogLevel::Error, text); }
+void Log::Info(const std::string& text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Error(const std::string& text) {
+    Write(LogLevel::Error, text);
+}
 
-const std::vector<LogLine>& Log::Lines() { return World::Current().logLines(); }
-void Log::Clear() { World::Current().logLines().clear(); }
-void Log::SetEcho(bool echo) { World::Current().logEcho = echo; }
+const std::vector<LogLine>& Log::Lines() {
+    return World::Current().logLines();
+}
+void Log::Clear() {
+    World::Current().logLines().clear();
+}
+void Log::SetEcho(bool echo) {
+    World::Current().logEcho = echo;
+}
 
 }  // namespace Engine

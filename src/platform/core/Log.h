@@ -14,7 +14,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     static void Info(const std::string& text);
     static void Error(const std::string& text);
     static const std::vector<LogLine>& Lines();

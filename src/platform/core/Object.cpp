@@ -8,9 +8,13 @@ namespace {
 std::uint64_t g_nextId = 1;
 }
 
-Object::Object() : life_(std::make_shared<Life>()), id_(g_nextId++) { life_->object = this; }
+Object::Object() : life_(std::make_shared<Life>()), id_(g_nextId++) {
+    life_->object = this;
+}
 
-Object::~Object() { life_->object = nullptr; }
+Object::~Object() {
+    life_->object = nullptr;
+}
 
 void RefBase::ThrowNull() const {
     throw SceneFault("null reference: " + (label_.empty() ? std::string("(unnamed field)") : label_) +

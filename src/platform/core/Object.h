@@ -17,12 +17,12 @@ struct Life {
 
 // A scene fault: a missing reference, a broken scene file, a call that scene data made impossible.
 class SceneFault : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -32,7 +32,7 @@ public:
     std::uint64_t InstanceId() const { return id_; }
     bool IsDestroyRequested() const { return life_->destroyRequested; }
 
-private:
+  private:
     std::shared_ptr<Life> life_;
     std::uint64_t id_;
 };

@@ -7,9 +7,13 @@
 
 namespace Engine {
 
-std::mt19937_64& Random::Generator() { return World::Current().random(); }
+std::mt19937_64& Random::Generator() {
+    return World::Current().random();
+}
 
-void Random::Seed(std::uint64_t seed) { Generator().seed(seed); }
+void Random::Seed(std::uint64_t seed) {
+    Generator().seed(seed);
+}
 
 int Random::Range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
@@ -25,7 +29,7 @@ float Random::Range(float min, float max) {
 
 Guid Random::NewGuid() {
     Guid g{Generator()(), Generator()()};
-    g.hi = (g.hi & ~0xF000ull) | 0x4000ull;                   // version 4
+    g.hi = (g.hi & ~0xF000ull) | 0x4000ull;                         // version 4
     g.lo = (g.lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // variant 1
     return g;
 }

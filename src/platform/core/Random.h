@@ -14,7 +14,7 @@ struct Guid {
 };
 
 class Random {
-public:
+  public:
     static void Seed(std::uint64_t seed);
     // Uniform integer in [min, max); returns min when the range is empty.
     static int Range(int min, int maxExclusive);

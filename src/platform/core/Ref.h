@@ -10,7 +10,7 @@
 namespace Engine {
 
 class RefBase {
-public:
+  public:
     RefBase() = default;
     explicit RefBase(std::string label) : label_(std::move(label)) {}
     // Copying a Ref copies the target, never the label: a field keeps the name it was declared with.
@@ -31,7 +31,7 @@ public:
     }
     [[noreturn]] void ThrowNull() const;
 
-protected:
+  protected:
     void SetRaw(Object* obj, void* typed) {
         if (obj) {
             life_ = obj->LifeRecord();
@@ -42,7 +42,7 @@ protected:
     }
     void* Target() const { return IsAlive() ? target_ : nullptr; }
 
-private:
+  private:
     std::shared_ptr<Life> life_;
     void* target_ = nullptr;
     std::string label_;
@@ -50,7 +50,7 @@ private:
 
 template <class T>
 class Ref : public RefBase {
-public:
+  public:
     using element_type = T;
     Ref() = default;
     Ref(T* p) { Set(p); }  // NOLINT: assigning a pointer to a reference field is the common case
@@ -74,7 +74,7 @@ public:
     bool operator==(const T* p) const { return Get() == p; }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
-private:
+  private:
     T* Checked() const {
         T* p = Get();
         if (!p) ThrowNull();

@@ -4,7 +4,9 @@
 
 namespace Engine {
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
 GameObject* Scene::CreateObject(std::string name) {
     auto go = std::make_unique<GameObject>(std::move(name));
@@ -33,7 +35,8 @@ std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
         GameObject* g = stack.back();
         stack.pop_back();
         subtree.push_back(g);
-        for (Transform* c : g->transform().Children()) stack.push_back(&c->gameObject());
+        for (Transform* c : g->transform().Children())
+            stack.push_back(&c->gameObject());
     }
     std::vector<std::unique_ptr<GameObject>> out;
     for (auto it = objects_.begin(); it != objects_.end();) {
@@ -50,11 +53,15 @@ std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
 
 void Scene::AddRoot(GameObject* go, int index) {
     if (std::find(roots_.begin(), roots_.end(), go) != roots_.end()) return;
-    if (index < 0 || index > static_cast<int>(roots_.size())) roots_.push_back(go);
-    else roots_.insert(roots_.begin() + index, go);
+    if (index < 0 || index > static_cast<int>(roots_.size()))
+        roots_.push_back(go);
+    else
+        roots_.insert(roots_.begin() + index, go);
 }
 
-void Scene::RemoveRoot(GameObject* go) { roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end()); }
+void Scene::RemoveRoot(GameObject* go) {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end());
+}
 
 void Scene::Destroy(GameObject* go) {
     go->DeliverDestroy();
@@ -65,10 +72,12 @@ void Scene::Destroy(GameObject* go) {
 
 void Scene::DestroyAll() {
     const auto roots = roots_;
-    for (GameObject* r : roots) r->DeliverDestroy();
+    for (GameObject* r : roots)
+        r->DeliverDestroy();
     roots_.clear();
     // Children first so no object outlives the tree it points into.
-    while (!objects_.empty()) objects_.pop_back();
+    while (!objects_.empty())
+        objects_.pop_back();
 }
 
 }  // namespace Engine

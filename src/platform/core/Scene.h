@@ -9,7 +9,7 @@
 namespace Engine {
 
 class Scene {
-public:
+  public:
     Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
     ~Scene();
     Scene(const Scene&) = delete;
@@ -36,7 +36,7 @@ public:
     // Destroys every object (OnDisable/OnDestroy delivered).
     void DestroyAll();
 
-private:
+  private:
     std::string name_;
     int buildIndex_;
     bool loaded_ = false;

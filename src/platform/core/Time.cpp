@@ -24,22 +24,46 @@ int TimeState::BeginFrame(double realDelta) {
     return steps;
 }
 
-float Time::time() { return static_cast<float>(State().time); }
+float Time::time() {
+    return static_cast<float>(State().time);
+}
 float Time::deltaTime() {
     const auto& s = State();
     return s.inFixedStep ? s.fixedDeltaTime : s.deltaTime;
 }
-float Time::unscaledTime() { return static_cast<float>(State().unscaledTime); }
-float Time::unscaledDeltaTime() { return State().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return State().fixedDeltaTime; }
-float Time::timeScale() { return State().timeScale; }
-void Time::SetTimeScale(float scale) { State().timeScale = std::max(0.0f, scale); }
-std::int64_t Time::frameCount() { return State().frameCount; }
-TimeState& Time::State() { return World::Current().time(); }
+float Time::unscaledTime() {
+    return static_cast<float>(State().unscaledTime);
+}
+float Time::unscaledDeltaTime() {
+    return State().unscaledDeltaTime;
+}
+float Time::fixedDeltaTime() {
+    return State().fixedDeltaTime;
+}
+float Time::timeScale() {
+    return State().timeScale;
+}
+void Time::SetTimeScale(float scale) {
+    State().timeScale = std::max(0.0f, scale);
+}
+std::int64_t Time::frameCount() {
+    return State().frameCount;
+}
+TimeState& Time::State() {
+    return World::Current().time();
+}
 
-void Application::SetTargetFrameRate(int fps) { Time::State().targetFrameRate = fps; }
-int Application::TargetFrameRate() { return Time::State().targetFrameRate; }
-void Application::SetVSyncCount(int count) { Time::State().vSyncCount = count; }
-int Application::VSyncCount() { return Time::State().vSyncCount; }
+void Application::SetTargetFrameRate(int fps) {
+    Time::State().targetFrameRate = fps;
+}
+int Application::TargetFrameRate() {
+    return Time::State().targetFrameRate;
+}
+void Application::SetVSyncCount(int count) {
+    Time::State().vSyncCount = count;
+}
+int Application::VSyncCount() {
+    return Time::State().vSyncCount;
+}
 
 }  // namespace Engine

@@ -5,8 +5,8 @@
 namespace Engine {
 
 struct TimeState {
-    double time = 0;           // scaled seconds since start
-    double unscaledTime = 0;   // real seconds since start (virtual in headless runs)
+    double time = 0;          // scaled seconds since start
+    double unscaledTime = 0;  // real seconds since start (virtual in headless runs)
     float deltaTime = 0;
     float unscaledDeltaTime = 0;
     float timeScale = 1;
@@ -25,7 +25,7 @@ struct TimeState {
 };
 
 class Time {
-public:
+  public:
     static float time();
     static float deltaTime();  // the fixed step's duration inside FixedUpdate
     static float unscaledTime();
@@ -38,7 +38,7 @@ public:
 };
 
 class Application {
-public:
+  public:
     static void SetTargetFrameRate(int fps);
     static int TargetFrameRate();
     static void SetVSyncCount(int count);

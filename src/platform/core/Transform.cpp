@@ -67,7 +67,8 @@ Affine2D Transform::LocalToWorld() const {
 Vector3 Transform::position() const {
     const Vector2 p = LocalToWorld().Apply({0, 0});
     float z = 0;
-    for (const Transform* t = this; t; t = t->parent_) z += t->localPosition().z;
+    for (const Transform* t = this; t; t = t->parent_)
+        z += t->localPosition().z;
     return {p.x, p.y, z};
 }
 
@@ -82,13 +83,15 @@ void Transform::SetPosition(Vector3 p) {
 
 float Transform::eulerZ() const {
     float r = 0;
-    for (const Transform* t = this; t; t = t->parent_) r += t->rotation_;
+    for (const Transform* t = this; t; t = t->parent_)
+        r += t->rotation_;
     return r;
 }
 
 Vector3 Transform::lossyScale() const {
     Vector3 s{1, 1, 1};
-    for (const Transform* t = this; t; t = t->parent_) s = Vector3::Scale(s, t->scale_);
+    for (const Transform* t = this; t; t = t->parent_)
+        s = Vector3::Scale(s, t->scale_);
     return s;
 }
 
@@ -106,7 +109,8 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
-    if (parent && parent->IsChildOf(this)) throw SceneFault("cannot parent '" + gameObject().name() + "' under its own child");
+    if (parent && parent->IsChildOf(this))
+        throw SceneFault("cannot parent '" + gameObject().name() + "' under its own child");
     const Vector3 worldPos = position();
     const float worldRot = eulerZ();
     const Vector3 worldScale = lossyScale();
@@ -122,8 +126,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     if (oldScene != newScene && oldScene && newScene) newScene->Adopt(oldScene->Release(&go));
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
-    else if (newScene) newScene->AddRoot(&go);
+    if (parent_)
+        parent_->children_.push_back(this);
+    else if (newScene)
+        newScene->AddRoot(&go);
 
     if (worldPositionStays) {
         const float parentRot = parent_ ? parent_->eulerZ() : 0;

@@ -21,7 +21,7 @@ struct RectData {
 
 class Transform : public Component {
     AR_COMPONENT(Transform)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
 
     // Local values.
@@ -67,7 +67,7 @@ public:
     void SetSiblingIndex(int index);
     bool IsChildOf(const Transform* ancestor) const;
 
-private:
+  private:
     friend class GameObject;
     Vector2 ParentAnchorPoint() const;  // where this object's anchor lies in the parent's local space
 

@@ -38,7 +38,8 @@ World::World()
 
 World::~World() {
     // Scenes first (their OnDestroy may still use the services), then the frames and tweens.
-    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it) (*it)->DestroyAll();
+    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
+        (*it)->DestroyAll();
     scenes_.clear();
     tasks_.reset();
     tweens_.reset();
@@ -50,9 +51,13 @@ World& World::Current() {
     return *g_current;
 }
 
-bool World::HasCurrent() { return g_current != nullptr; }
+bool World::HasCurrent() {
+    return g_current != nullptr;
+}
 
-void World::RemoveSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void World::RemoveSystem(System* s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 Scene* World::GetSceneByBuildIndex(int index) const {
     for (const auto& s : scenes_)
@@ -127,14 +132,17 @@ void World::DestroyImmediate(Object* obj) {
 void World::CollectFrom(GameObject& go, std::vector<Component*>& out) const {
     if (!go.activeSelf()) return;
     for (const auto& c : go.Components())
-        if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform()) out.push_back(c.get());
-    for (Transform* child : go.transform().Children()) CollectFrom(child->gameObject(), out);
+        if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
+            out.push_back(c.get());
+    for (Transform* child : go.transform().Children())
+        CollectFrom(child->gameObject(), out);
 }
 
 std::vector<Component*> World::CollectBehaviours() const {
     std::vector<Component*> out;
     for (const auto& s : scenes_)
-        for (GameObject* root : s->Roots()) CollectFrom(*root, out);
+        for (GameObject* root : s->Roots())
+            CollectFrom(*root, out);
     return out;
 }
 
@@ -147,7 +155,8 @@ struct Live {
 std::vector<Live> Snapshot(const std::vector<Component*>& list) {
     std::vector<Live> out;
     out.reserve(list.size());
-    for (Component* c : list) out.push_back({c, c->LifeRecord()});
+    for (Component* c : list)
+        out.push_back({c, c->LifeRecord()});
     return out;
 }
 }  // namespace
@@ -157,7 +166,8 @@ void World::FixedSteps(int steps) {
         time_.inFixedStep = true;
         for (auto& l : Snapshot(CollectBehaviours()))
             if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->FixedUpdate(); });
-        for (System* s : std::vector<System*>(systems_)) s->FixedStep();
+        for (System* s : std::vector<System*>(systems_))
+            s->FixedStep();
         time_.fixedTime += time_.fixedDeltaTime;
         time_.inFixedStep = false;
     }
@@ -177,7 +187,8 @@ void World::StartAndUpdate() {
 void World::LateUpdates() {
     for (auto& l : Snapshot(CollectBehaviours()))
         if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->LateUpdate(); });
-    for (System* s : std::vector<System*>(systems_)) s->AfterLateUpdate();
+    for (System* s : std::vector<System*>(systems_))
+        s->AfterLateUpdate();
 }
 
 void World::Render() {
@@ -204,7 +215,8 @@ void World::EndOfFrame() {
         if (op.load) {
             try {
                 if (op.mode == LoadSceneMode::Single) {
-                    for (auto& s : scenes_) s->DestroyAll();
+                    for (auto& s : scenes_)
+                        s->DestroyAll();
                     scenes_.clear();
                 }
                 LoadSceneNow(op.buildIndex);
@@ -215,20 +227,23 @@ void World::EndOfFrame() {
             }
         } else if (Scene* s = GetSceneByBuildIndex(op.buildIndex)) {
             s->DestroyAll();
-            scenes_.erase(std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; }));
+            scenes_.erase(
+                std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; }));
         } else {
             op.op->error = "scene " + std::to_string(op.buildIndex) + " is not loaded";
         }
         op.op->isDone = true;
     }
-    for (System* s : std::vector<System*>(systems_)) s->EndOfFrame();
+    for (System* s : std::vector<System*>(systems_))
+        s->EndOfFrame();
 }
 
 void World::Frame(double realDelta) {
     const int steps = time_.BeginFrame(realDelta);
     tasks_->BeginFrame();
     input_->BeginFrame();
-    for (System* s : std::vector<System*>(systems_)) s->AfterInput();
+    for (System* s : std::vector<System*>(systems_))
+        s->AfterInput();
     FixedSteps(steps);
     StartAndUpdate();
     tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
@@ -239,6 +254,8 @@ void World::Frame(double realDelta) {
     ++time_.frameCount;
 }
 
-void Destroy(Object* obj, float delaySeconds) { World::Current().Destroy(obj, delaySeconds); }
+void Destroy(Object* obj, float delaySeconds) {
+    World::Current().Destroy(obj, delaySeconds);
+}
 
 }  // namespace Engine

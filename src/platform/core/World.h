@@ -23,7 +23,7 @@ class RenderDevice;
 
 // A subsystem that runs at fixed points of the frame (physics, animators, particles, ...).
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual void AfterInput() {}       // UI event system: pointer presses on buttons
     virtual void FixedStep() {}        // after FixedUpdate, once per fixed step
@@ -39,7 +39,7 @@ struct AsyncOperation {
 enum class LoadSceneMode { Single, Additive };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -88,7 +88,7 @@ public:
     void Render();
     std::int64_t FrameIndex() const { return time_.frameCount; }
 
-private:
+  private:
     void FixedSteps(int steps);
     void StartAndUpdate();
     void LateUpdates();
@@ -125,6 +125,8 @@ private:
 
 // Convenience free functions in the style of the game code.
 void Destroy(Object* obj, float delaySeconds = 0);
-inline void Destroy(const RefBase& ref, float delaySeconds = 0) { Destroy(ref.RawObject(), delaySeconds); }
+inline void Destroy(const RefBase& ref, float delaySeconds = 0) {
+    Destroy(ref.RawObject(), delaySeconds);
+}
 
 }  // namespace Engine

@@ -1,11 +1,16 @@
 #include "platform/data/RefNamer.h"
 
+#include <utility>
+
 #include "platform/data/EventList.h"
 
 namespace Engine {
 
 bool RefNamer::Enter(const char* name) {
-    path_.push_back(std::string(path_.empty() ? "" : ".") + name);
+    // Built with append: GCC 12 reports a false -Wrestrict on operator+ of a temporary at -O2/-O3.
+    std::string part = path_.empty() ? "" : ".";
+    part.append(name);
+    path_.push_back(std::move(part));
     return true;
 }
 

@@ -8,14 +8,19 @@ namespace Engine {
 
 namespace {
 constexpr std::array<const char*, static_cast<int>(KeyCode::Count)> kNames = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
-    "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Return", "Escape",
-    "Backspace", "Tab", "Left", "Right", "Up", "Down", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
-    "F10", "F11", "F12"};
-Input& Current() { return World::Current().input(); }
+    "None", "A",     "B",      "C",      "D",         "E",   "F",    "G",     "H",   "I",    "J",  "K",
+    "L",    "M",     "N",      "O",      "P",         "Q",   "R",    "S",     "T",   "U",    "V",  "W",
+    "X",    "Y",     "Z",      "0",      "1",         "2",   "3",    "4",     "5",   "6",    "7",  "8",
+    "9",    "Space", "Return", "Escape", "Backspace", "Tab", "Left", "Right", "Up",  "Down", "F1", "F2",
+    "F3",   "F4",    "F5",     "F6",     "F7",        "F8",  "F9",   "F10",   "F11", "F12"};
+Input& Current() {
+    return World::Current().input();
+}
 }  // namespace
 
-const char* KeyName(KeyCode key) { return kNames.at(static_cast<std::size_t>(key)); }
+const char* KeyName(KeyCode key) {
+    return kNames.at(static_cast<std::size_t>(key));
+}
 
 KeyCode KeyFromName(const std::string& name) {
     for (std::size_t i = 1; i < kNames.size(); ++i)
@@ -23,16 +28,36 @@ KeyCode KeyFromName(const std::string& name) {
     return KeyCode::None;
 }
 
-bool Input::GetKey(KeyCode key) { return Current().Key(key); }
-bool Input::GetKeyDown(KeyCode key) { return Current().KeyDown(key); }
-bool Input::GetKeyUp(KeyCode key) { return Current().KeyUp(key); }
-bool Input::GetMouseButton(int button) { return button == 0 && Current().MouseHeld(); }
-bool Input::GetMouseButtonDown(int button) { return button == 0 && Current().MouseDown(); }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && Current().MouseUp(); }
-Vector2 Input::mousePosition() { return Current().MousePosition(); }
-int Input::touchCount() { return static_cast<int>(Current().VisibleTouches().size()); }
-Touch Input::GetTouch(int index) { return Current().VisibleTouches().at(static_cast<std::size_t>(index)); }
-PlatformKind Input::platform() { return Current().Platform(); }
+bool Input::GetKey(KeyCode key) {
+    return Current().Key(key);
+}
+bool Input::GetKeyDown(KeyCode key) {
+    return Current().KeyDown(key);
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return Current().KeyUp(key);
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && Current().MouseHeld();
+}
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && Current().MouseDown();
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && Current().MouseUp();
+}
+Vector2 Input::mousePosition() {
+    return Current().MousePosition();
+}
+int Input::touchCount() {
+    return static_cast<int>(Current().VisibleTouches().size());
+}
+Touch Input::GetTouch(int index) {
+    return Current().VisibleTouches().at(static_cast<std::size_t>(index));
+}
+PlatformKind Input::platform() {
+    return Current().Platform();
+}
 
 void Input::QueueKey(KeyCode key, bool down) {
     if (key == KeyCode::None) return;
@@ -72,14 +97,16 @@ void Input::BeginFrame() {
     std::fill(std::begin(up_), std::end(up_), false);
     mouseDown_ = mouseUp_ = mouseUpCaptured_ = false;
     pointerEvents_.clear();
-    for (int p : releasingCaptured_) captured_.erase(p);
+    for (int p : releasingCaptured_)
+        captured_.erase(p);
     releasingCaptured_.clear();
 
     // Touches that ended last frame are gone; the others rest unless an event moves them.
     std::erase_if(touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     });
-    for (auto& t : touches_) t.phase = TouchPhase::Stationary;
+    for (auto& t : touches_)
+        t.phase = TouchPhase::Stationary;
 
     // A change that would undo one already made this frame (down then up) waits for the next frame,
     // so that every press is seen for at least one frame.
@@ -105,8 +132,10 @@ void Input::BeginFrame() {
                 break;
             }
             case Event::MouseMove:
-                if (mouseChanged) later.push_back(e);
-                else mousePos_ = e.position;
+                if (mouseChanged)
+                    later.push_back(e);
+                else
+                    mousePos_ = e.position;
                 break;
             case Event::MouseButton:
                 if (mouseChanged) {
@@ -165,7 +194,8 @@ void Input::ReleaseAll() {
     for (std::size_t i = 0; i < std::size(held_); ++i)
         if (held_[i]) QueueKey(static_cast<KeyCode>(i), false);
     if (mouseHeld_) QueueMouseButton(false, mousePos_);
-    for (const auto& t : touches_) QueueTouch(t.fingerId, t.position, TouchPhase::Canceled);
+    for (const auto& t : touches_)
+        QueueTouch(t.fingerId, t.position, TouchPhase::Canceled);
 }
 
 void Input::CapturePointer(int pointer) {

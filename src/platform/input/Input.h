@@ -16,10 +16,63 @@ namespace Engine {
 
 enum class KeyCode {
     None,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Space, Return, Escape, Backspace, Tab, LeftArrow, RightArrow, UpArrow, DownArrow,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Space,
+    Return,
+    Escape,
+    Backspace,
+    Tab,
+    LeftArrow,
+    RightArrow,
+    UpArrow,
+    DownArrow,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 const char* KeyName(KeyCode key);
@@ -44,7 +97,7 @@ struct PointerEvent {
 };
 
 class Input {
-public:
+  public:
     // Game-facing queries of the current world's input.
     static bool GetKey(KeyCode key);
     static bool GetKeyDown(KeyCode key);
@@ -83,7 +136,7 @@ public:
     Vector2 MousePosition() const { return mousePos_; }
     std::vector<Touch> VisibleTouches() const;
 
-private:
+  private:
     static std::size_t Index(KeyCode k) { return static_cast<std::size_t>(k); }
     struct Event {
         enum Kind { Key, MouseButton, MouseMove, TouchEv } kind = Key;

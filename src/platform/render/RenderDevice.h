@@ -8,7 +8,7 @@ namespace Engine {
 class World;
 
 class RenderDevice {
-public:
+  public:
     virtual ~RenderDevice() = default;
     // Draws world sprites by sorting order, then the UI canvases; captures requested screenshots.
     virtual void DrawFrame(World& world) = 0;

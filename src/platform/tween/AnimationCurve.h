@@ -9,7 +9,7 @@ struct Keyframe {
 };
 
 class AnimationCurve {
-public:
+  public:
     AnimationCurve() = default;
     explicit AnimationCurve(std::vector<Keyframe> keys);
     // The default ease curve of editor fields: 0 to 1 over 0..1, smooth at both ends.
@@ -21,7 +21,7 @@ public:
     std::vector<Keyframe>& keys() { return keys_; }
     bool empty() const { return keys_.empty(); }
 
-private:
+  private:
     std::vector<Keyframe> keys_;
 };
 
