@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <utility>
+
 #include "platform/data/EventList.h"
 
 namespace Engine {
@@ -15,7 +17,11 @@ bool RefNamer::Enter(const char* name) {
 }
 
 void RefNamer::EnterIndex(std::size_t index) {
-    path_.push_back("[" + std::to_string(index) + "]");
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict on "[" + to_string(i) at -O2/-O3.
+    std::string part = "[";
+    part += std::to_string(index);
+    part += ']';
+    path_.push_back(std::move(part));
 }
 
 void RefNamer::Visit(EventList& v) {
