@@ -5,8 +5,8 @@
 
 #include "app/GameHost.h"
 #include "battle/HitManager.h"
-#include "frame/RunDemoV2.h"
 #include "results/InFinish.h"
+#include "stage/RunDemoV2.h"
 
 namespace Bench {
 

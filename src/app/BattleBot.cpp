@@ -4,9 +4,9 @@
 #include <string>
 
 #include "battle/HitManager.h"
-#include "frame/RunDemoV2.h"
 #include "platform/core/World.h"
 #include "runner/RunPlayer.h"
+#include "stage/RunDemoV2.h"
 
 namespace Game {
 

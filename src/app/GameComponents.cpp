@@ -1,5 +1,4 @@
 #include "app/GameHost.h"
-#include "battle/Arrow.h"
 #include "battle/BossHpBar.h"
 #include "battle/BurstFade.h"
 #include "battle/ComboText.h"
@@ -13,11 +12,11 @@
 #include "enemies/SmallFish.h"
 #include "enemies/SpawnEnemyManager.h"
 #include "enemies/SpriteGroup.h"
+#include "frame/Arrow.h"
 #include "frame/GameInit.h"
 #include "frame/Init.h"
 #include "frame/MessageUI.h"
 #include "frame/MoveHelper.h"
-#include "frame/RunDemoV2.h"
 #include "frame/SoundManager.h"
 #include "frame/TagName.h"
 #include "frame/TakeScreenshot.h"
@@ -32,10 +31,12 @@
 #include "results/InFinish.h"
 #include "results/LeaderBoardManager.h"
 #include "runner/RunPlayer.h"
+#include "stage/RunDemoV2.h"
 
 namespace Game {
 
 void RegisterGameComponents() {
+    // The component registry is filled once per process and never changes after: nothing to reset.
     static bool done = false;
     if (done) return;
     done = true;

@@ -6,12 +6,11 @@
 
 #include "battle/HitManager.h"
 #include "enemies/SpawnEnemyManager.h"
-#include "frame/RunDemoV2.h"
-#include "frame/SingleManagerHelper.h"
 #include "frame/TakeScreenshot.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/StaticReset.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystems.h"
 #include "platform/input/Input.h"
@@ -28,6 +27,7 @@
 #include "results/LeaderBoardManager.h"
 #include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
+#include "stage/RunDemoV2.h"
 
 #ifndef AR_DEFAULT_ASSETS
 #define AR_DEFAULT_ASSETS "assets"
@@ -35,18 +35,9 @@
 
 namespace Game {
 
+// Every process-wide static registers its own reset next to its declaration.
 void ResetProcessState() {
-    RunDemoV2::status = Status::Tutorial;
-    RunDemoV2::runDemo.Reset();
-    HitManager::hitManager.Reset();
-    HitManager::Combo = HitManager::MostHightCombo = HitManager::EnemyDefeats = HitManager::TotlaScore = 0;
-    HitManager::EnemyAtk_Time = 0;
-    RunPlayer::runPlayer.Reset();
-    RunPlayer::PlayerDead = false;
-    RunPlayer::Skill.clear();
-    SingleManagerHelper::UnloadScene().Clear();
-    TakeScreenshot::settingOn = false;
-    TakeScreenshot::localClock = nullptr;
+    Engine::StaticReset::Run(Engine::ResetScope::Process);
 }
 
 GameHost::GameHost(GameOptions options) : options_(std::move(options)) {

@@ -2,7 +2,7 @@
 
 #include "enemies/SpawnEnemyManager.h"
 #include "frame/MoveHelper.h"
-#include "frame/RunDemoV2.h"
+#include "frame/RunDemoBase.h"
 #include "frame/SlowMotionHelper.h"
 #include "frame/SoundManager.h"
 #include "platform/core/Log.h"
@@ -14,7 +14,6 @@
 #include "platform/task/Awaitables.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/tween/UiTweens.h"
-#include "results/FinishData.h"
 #include "runner/RunPlayer.h"
 
 #include <algorithm>
@@ -53,6 +52,7 @@ float HitManager::AngleFor(int r) {
 
 void HitManager::Start() {
     hitManager = this;
+    CommandRow::hitManager = this;
     InitArrows();
     SpawnEnemyManager::instance->InitEnemy();
 }
@@ -177,15 +177,17 @@ void HitManager::HighCombo(int i) {
 bool HitManager::MissibleAniSetVer2(bool bossAtkFail, std::int32_t /*setMissileInDex*/) {
     const bool tricked = arrowsDatas[1].arrowState != ArrowState::None;
     if (!tricked || bossAtkFail) return tricked;
-    if (!enemy || !enemy->Missile() || !RunDemoV2::runDemo || !RunDemoV2::runDemo->Player) return true;
+    if (!enemy || !enemy->Missile() || !RunDemoBase::runDemo || !RunDemoBase::runDemo->Player) return true;
     Engine::GameObject* missile = Engine::Instantiate(enemy->Missile());
     if (Engine::Transform* from = enemy->MissilePoint()) missile->transform().SetPosition(from->position());
     Engine::Ref<Engine::GameObject> flying = missile;
     Engine::Ref<HitManager> self = this;
-    MoveHelper::StarMoveBezierPoiot(*missile, *RunDemoV2::runDemo->Player, 0.5f, misOffsety, [self, flying] {
-        if (self) self->PlayerGetEnemyStraightAtk(false);
-        if (flying) Engine::Destroy(flying.Get());
-    }).Forget();
+    MoveHelper::StarMoveBezierPoiot(*missile, *RunDemoBase::runDemo->Player, 0.5f, misOffsety,
+                                    [self, flying] {
+                                        if (self) self->PlayerGetEnemyStraightAtk(false);
+                                        if (flying) Engine::Destroy(flying.Get());
+                                    })
+        .Forget();
     return true;
 }
 
@@ -246,7 +248,7 @@ Engine::Task<> HitManager::PlayerDeadSequence() {
     data.EnemyDefeats = EnemyDefeats;
     data.highestCombo = MostHightCombo;
     data.totalScore = TotlaScore;
-    RunDemoV2::runDemo->UISwichUI_Finish(data);
+    Finished.Raise(data);
 }
 
 void HitManager::PlayerHpReduce(int Dmage) {
@@ -328,7 +330,7 @@ void HitManager::But_Right() {
 
 void HitManager::ButtonInput(const std::string& str) {
     // The buttons act in the battle phase, like every other source of commands.
-    if (RunDemoV2::status != Status::HitBoss) return;
+    if (RunDemoBase::status != Status::HitBoss) return;
     if (str == "up")
         But_UP();
     else if (str == "left")
@@ -340,7 +342,7 @@ void HitManager::ButtonInput(const std::string& str) {
 }
 
 void HitManager::Update() {
-    if (RunDemoV2::status != Status::HitBoss) return;
+    if (RunDemoBase::status != Status::HitBoss) return;
     PCInput();
     EnemyAtk();
     MoustInput();

@@ -3,45 +3,55 @@
 #include <string>
 #include <vector>
 
-#include "battle/Arrow.h"
-#include "battle/ArrowsData.h"
 #include "battle/BossHpBar.h"
 #include "battle/ComboText.h"
+#include "enemies/CommandRow.h"
 #include "enemies/Enemy.h"
+#include "frame/Arrow.h"
+#include "frame/ArrowsData.h"
 #include "platform/anim/Animation.h"
-#include "platform/core/Component.h"
+#include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
+#include "platform/event/Event.h"
 #include "platform/task/Task.h"
 #include "platform/tween/AnimationCurve.h"
 #include "platform/tween/Tween.h"
+#include "results/FinishData.h"
 
 namespace Game {
 
 // The battle controller: the command row, the judgement of each entered direction, the combo and
-// score counters, and the direction input.
-class HitManager : public Engine::Component {
+// score counters, and the direction input. The row, HitCount, JumpDmg, enemy and EnemyDefeats are
+// declared on CommandRow, the side of the battle that the enemies see.
+class HitManager : public CommandRow {
     AR_COMPONENT(HitManager)
   public:
     static inline Engine::Ref<HitManager> hitManager{"HitManager.hitManager"};
     static inline std::int32_t Combo = 0;
     static inline std::int32_t MostHightCombo = 0;
-    static inline std::int32_t EnemyDefeats = 0;
     static inline std::int32_t TotlaScore = 0;
     static inline float EnemyAtk_Time = 0;
+    // Raised when the character's death has played out, with the counters as they stand then; the
+    // stage controller brings the results panel up on it.
+    static inline Engine::Event<const FinishData&> Finished;
+    static inline Engine::StaticReset resetBattle{Engine::ResetScope::Process, [] {
+                                                      hitManager.Reset();
+                                                      Finished.Clear();
+                                                  }};
+    static inline Engine::StaticReset resetCounters{Engine::ResetScope::Play, [] {
+                                                        Combo = MostHightCombo = TotlaScore = 0;
+                                                        EnemyAtk_Time = 0;
+                                                    }};
 
     Engine::Ref<Game::ComboText> ComboText;
-    std::int32_t HitCount = 1;
     float shake = 0;
     Engine::Prefab<Engine::GameObject> HitEffect;
     Engine::Ref<Engine::Animation> IncorrectCcommand;
     Engine::Prefab<Game::Arrow> Arrow;
     Engine::Ref<Engine::Transform> ArrowParent;
-    std::vector<ArrowsData> arrowsDatas;
     Engine::Prefab<Engine::GameObject> UI_effect;
-    Engine::Prefab<Engine::GameObject> JumpDmg;
     Engine::Prefab<Engine::GameObject> Bull;
-    Engine::Ref<Game::Enemy> enemy{"HitManager.enemy"};
     Engine::Ref<Game::BossHpBar> BossHpBar;
 
     void Reflect(Engine::FieldVisitor& v) override;
@@ -62,7 +72,7 @@ class HitManager : public Engine::Component {
 
     // The enemy's answers to a wrong entry and the character's attack.
     bool MissibleAniSetVer2(bool bossAtkFail, std::int32_t setMissileInDex = 0);
-    Engine::Task<> WrongArrowHit();
+    Engine::Task<> WrongArrowHit() override;
     void AtkEnemy();
     // The enemy's attack clock, stepped every battle frame.
     void EnemyAtk();
@@ -77,7 +87,7 @@ class HitManager : public Engine::Component {
     void Atk1();
     Engine::Task<> Atk2();
     void Atk2Event() { Atk2().Forget(); }
-    void SetBossHp(float x);
+    void SetBossHp(float x) override;
 
     std::int32_t HitCountSinceAttack() const { return m_Hitcount; }
     // Symbol and widget rotation for a draw r in 0..3.

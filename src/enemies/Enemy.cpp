@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "battle/HitManager.h"
+#include "enemies/CommandRow.h"
 #include "enemies/SpawnEnemyManager.h"
-#include "frame/RunDemoV2.h"
+#include "frame/RunDemoBase.h"
 #include "frame/SoundManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -54,12 +54,12 @@ void Enemy::Start() {
     HPImg = gameObject().GetComponentInChildren<Engine::Image>(true);
     NowHp = Hp;
     nowBreakValue = BreakValue;
-    HitManager::hitManager->enemy = this;
+    CommandRow::hitManager->enemy = this;
     Engine::Log::Info("SET ENEMY");
 }
 
 void Enemy::Update() {
-    if (RunDemoV2::status != Status::HitBoss) return;
+    if (RunDemoBase::status != Status::HitBoss) return;
     CheckEnemyIfCanPrepareAttack();
     if (IsBreak) return;
     if (nowBreakValue < BreakValue) {
@@ -101,8 +101,8 @@ void Enemy::HpReduce(float ATKPercent) {
         Engine::GameObject& shield = shieldAni->gameObject();
         if (shield.activeSelf()) shield.SetActive(false);
         IsBreak = true;
-        savedHitCount_ = HitManager::hitManager->HitCount;
-        HitManager::hitManager->HitCount = 1;
+        savedHitCount_ = CommandRow::hitManager->HitCount;
+        CommandRow::hitManager->HitCount = 1;
         BreakTime(10, savedHitCount_).Forget();
         breakBar->Bar->SetFillAmount(0);
         Engine::ParticleSystem* burst = Engine::Instantiate(ShieldBreakEffect);
@@ -111,7 +111,7 @@ void Enemy::HpReduce(float ATKPercent) {
         Engine::Destroy(&burst->gameObject(), 3);
     }
     if (IsBreak) SoundManager::instance->PlaySoundEffect("EnemyHit");
-    HitManager::hitManager->SetBossHp(Hp / NowHp);
+    CommandRow::hitManager->SetBossHp(Hp / NowHp);
     Engine::ParticleSystem* effect = Engine::Instantiate(IsBreak ? HitEffect_Reak : HitEffect, &*effectPoint);
     effect->Play();
     Engine::Destroy(&effect->gameObject(), 6);
@@ -120,7 +120,7 @@ void Enemy::HpReduce(float ATKPercent) {
 }
 
 void Enemy::ShowDamage(float damage) {
-    Engine::GameObject* number = Engine::Instantiate(HitManager::hitManager->JumpDmg);
+    Engine::GameObject* number = Engine::Instantiate(CommandRow::hitManager->JumpDmg);
     Engine::Destroy(number, 3);
     const Engine::Vector3 at = transform().position() + dmgPositionOffset;
     number->transform().SetPosition(at);
@@ -144,20 +144,20 @@ Engine::Task<> Enemy::BreakTime(float wiatTime, std::int32_t hitCount) {
         // The defeat has handed the count back already; the next enemy may be in its own break.
         if (isDead) co_return;
     }
-    HitManager::hitManager->HitCount = hitCount;
+    CommandRow::hitManager->HitCount = hitCount;
     IsBreak = false;
 }
 
 void Enemy::EnemyDead() {
     isDead = true;
     // Otherwise the next enemies are fought at one entry per attack for the rest of the play.
-    if (IsBreak) HitManager::hitManager->HitCount = savedHitCount_;
+    if (IsBreak) CommandRow::hitManager->HitCount = savedHitCount_;
     aim->BreakAiming();
     aim->SetActive(false);
     SpawnEnemyManager::instance->SpawnEnemy();
     Engine::ParticleSystem* boom = Engine::Instantiate(ExplosionEffect);
     boom->transform().SetPosition(transform().position());
-    HitManager::EnemyDefeats += 1;
+    CommandRow::EnemyDefeats += 1;
     Engine::Destroy(&boom->gameObject(), 3);
     AddRigMove();
     Engine::Destroy(&gameObject(), 5);
@@ -199,7 +199,7 @@ void Enemy::CheckEnemyIfCanPrepareAttack() {
 void Enemy::EnemyPrepareAttack() {
     aim->StartAiming(transform(), RunPlayer::runPlayer->AimPosition(), attackCooldown,
                      [] {
-                         if (HitManager::hitManager) HitManager::hitManager->WrongArrowHit().Forget();
+                         if (CommandRow::hitManager) CommandRow::hitManager->WrongArrowHit().Forget();
                      })
         .Forget();
 }
@@ -235,7 +235,7 @@ const char* const DispearMark = "V";
 const char* const SwapMark = "S";
 
 std::vector<ArrowsData>& Row() {
-    return HitManager::hitManager->arrowsDatas;
+    return CommandRow::hitManager->arrowsDatas;
 }
 int SlotCount() {
     return static_cast<int>(Row().size());
@@ -252,7 +252,7 @@ std::string Reversed(const std::string& d) {
 }  // namespace
 
 void Enemy::WrongHitOnExpiry() {
-    if (HitManager::hitManager) HitManager::hitManager->WrongArrowHit().Forget();
+    if (CommandRow::hitManager) CommandRow::hitManager->WrongArrowHit().Forget();
 }
 
 void Enemy::DispearCheck(ArrowsData& arrowsData, const std::string& direct) {
@@ -260,7 +260,7 @@ void Enemy::DispearCheck(ArrowsData& arrowsData, const std::string& direct) {
 }
 
 bool Enemy::NoFreeCandidate() {
-    if (!HitManager::hitManager) return true;
+    if (!CommandRow::hitManager) return true;
     const int n = SlotCount();
     if (n <= 6) return true;
     for (int i = 5; i <= n - 2; ++i)

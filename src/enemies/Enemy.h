@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "battle/ArrowsData.h"
 #include "enemies/Aim.h"
 #include "enemies/BreakBar.h"
 #include "enemies/Enemy_GetHit.h"
 #include "enemies/SpriteGroup.h"
+#include "frame/ArrowsData.h"
 #include "platform/anim/Animation.h"
 #include "platform/core/Math.h"
 #include "platform/data/Prefab.h"

@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/task/Task.h"
 #include "platform/tween/AnimationCurve.h"
@@ -19,6 +20,7 @@ class MoveHelper : public Engine::Component {
   public:
     // The component that started last; never cleared (a destroyed one reads as none).
     static inline Engine::Ref<MoveHelper> instance{"MoveHelper.instance"};
+    static inline Engine::StaticReset resetInstance{Engine::ResetScope::Process, [] { instance.Reset(); }};
 
     std::vector<Engine::AnimationCurve>& AnimationCurves() { return _animationCurves; }
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
+#include "platform/core/StaticReset.h"
 #include "platform/core/World.h"
 
 namespace Game {
@@ -14,6 +15,11 @@ template <class T>
 class SingleManager : public Engine::Component {
   public:
     static inline Engine::Ref<T> instance{std::string(T::kTypeName) + ".instance"};
+    static inline Engine::StaticReset resetInstance{Engine::ResetScope::Process, [] { instance.Reset(); }};
+
+    // Names the reset, so that every service type registers it: a template's static member only
+    // exists once something uses it.
+    SingleManager() { (void)&resetInstance; }
 
     // Registration, when the service is created.
     virtual void Register() {

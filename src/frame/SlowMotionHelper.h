@@ -4,6 +4,7 @@
 // awaiting caller does not go on past the await.
 #include <memory>
 
+#include "platform/core/StaticReset.h"
 #include "platform/task/Cancellation.h"
 #include "platform/task/Task.h"
 
@@ -22,6 +23,8 @@ class SlowMotionHelper {
 
     // The latest request's source; null until the first request.
     static inline std::shared_ptr<Engine::CancellationTokenSource> cancellationTokenSource;
+    static inline Engine::StaticReset resetToken{Engine::ResetScope::Process,
+                                                 [] { cancellationTokenSource.reset(); }};
 };
 
 }  // namespace Game

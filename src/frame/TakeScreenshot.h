@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/StaticReset.h"
 
 namespace Game {
 
@@ -17,6 +18,10 @@ class TakeScreenshot : public Engine::Component {
     static inline bool settingOn = false;
     // The local date and time; tests put their own clock here.
     static inline std::function<std::tm()> localClock;
+    static inline Engine::StaticReset resetSettings{Engine::ResetScope::Process, [] {
+                                                        settingOn = false;
+                                                        localClock = nullptr;
+                                                    }};
     // The system's local time, localClock's default.
     static std::tm SystemLocalTime();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/SingleManager.h"
+#include "platform/core/StaticReset.h"
 #include "platform/task/Task.h"
 #include "results/Player.h"
 
@@ -26,6 +27,7 @@ class LeaderBoardManager : public SingleManager<LeaderBoardManager> {
     // The endpoint from the game's settings (--leaderboard URL or the settings file); a new manager
     // takes it as its `uri`.
     static inline std::string configuredUri;
+    static inline Engine::StaticReset resetUri{Engine::ResetScope::Process, [] { configuredUri.clear(); }};
 
     LeaderBoardManager() : uri(configuredUri) {}
 

@@ -1,6 +1,6 @@
 #include "runner/RunPlayer.h"
 
-#include "frame/RunDemoV2.h"
+#include "frame/RunDemoBase.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
@@ -63,7 +63,7 @@ void RunPlayer::AddFlyForce() {
 }
 
 void RunPlayer::Player_Input() {
-    if (PlayerDead || RunDemoV2::status == Status::HitBoss) {
+    if (PlayerDead || RunDemoBase::status == Status::HitBoss) {
         if (FlyEffect->IsPlaying()) FlyEffect->Stop();
         return;
     }
@@ -102,11 +102,11 @@ void RunPlayer::RigControl() {
 }
 
 void RunPlayer::OnGroundCheck() {
-    if (RunDemoV2::status == Status::HitBoss) {
+    if (RunDemoBase::status == Status::HitBoss) {
         if (RunEffect->IsPlaying()) RunEffect->Stop();
         return;
     }
-    if (RunDemoV2::status != Status::Run) return;
+    if (RunDemoBase::status != Status::Run) return;
     const Engine::Vector2 from = transform().position().XY();
     OnGround = false;
     for (const Engine::RaycastHit2D& hit : Engine::Physics2D::RaycastAll(from, -transform().up(), rayDis))

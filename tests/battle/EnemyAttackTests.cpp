@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "frame/RunDemoV2.h"
 #include "frame/SlowMotionHelper.h"
 #include "harness/TestGame.h"
 #include "platform/audio/AudioDevice.h"
@@ -11,6 +10,7 @@
 #include "platform/tween/TweenManager.h"
 #include "results/InFinish.h"
 #include "runner/RunPlayer.h"
+#include "stage/RunDemoV2.h"
 
 using Game::ArrowState;
 using Game::HitManager;

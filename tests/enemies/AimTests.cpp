@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "enemies/Enemy.h"
-#include "frame/RunDemoV2.h"
 #include "harness/TestGame.h"
 #include "platform/core/GameObject.h"
 #include "runner/RunPlayer.h"
+#include "stage/RunDemoV2.h"
 
 using Game::HitManager;
 using Game::RunPlayer;

@@ -4,9 +4,9 @@
 
 #include "app/GameHost.h"
 #include "battle/HitManager.h"
-#include "frame/RunDemoV2.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "stage/RunDemoV2.h"
 
 namespace Harness {
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/core/StaticReset.h"
+
 namespace Engine {
 
 namespace {
@@ -15,6 +17,7 @@ std::string& OverrideFolder() {
     static std::string folder;
     return folder;
 }
+const StaticReset resetOverride{ResetScope::Process, [] { OverrideFolder().clear(); }};
 
 std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';

@@ -1,7 +1,6 @@
 #pragma once
-#include "frame/Status.h"
-#include "platform/core/Component.h"
-#include "platform/core/GameObject.h"
+#include "frame/RunDemoBase.h"
+#include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
 
 namespace Game {
@@ -11,26 +10,24 @@ struct FinishData;
 
 // The stage controller: owns the stage phase, carries the character right while running, lets the
 // camera follow it, counts the level's items and switches the three HUD panels.
-class RunDemoV2 : public Engine::Component {
+// The battle's finished event brings the results panel up (UISwichUI_Finish).
+class RunDemoV2 : public RunDemoBase {
     AR_COMPONENT(RunDemoV2)
   public:
+    // The same controller as RunDemoBase::runDemo, typed for the stage and the floors above it.
     static inline Engine::Ref<RunDemoV2> runDemo{"RunDemoV2.runDemo"};
-    static inline Status status = Status::Tutorial;
+    static inline Engine::StaticReset resetRunDemoV2{Engine::ResetScope::Process, [] { runDemo.Reset(); }};
 
     float MoveSpeed = 0;
     float NowSpeed = 0;
-    Engine::Ref<Engine::GameObject> Player;
     float CameraMoveSpeed = 0;
-    float MaxItem = 0;
-    float GetItem = 0;
-    bool StartHit = false;
     Engine::Ref<Engine::GameObject> UI_InRunnig;
     Engine::Ref<Engine::GameObject> UI_HitBoss;
     Engine::Ref<InFinish> UI_Finish;
 
     void Reflect(Engine::FieldVisitor& v) override;
 
-    void UI_Swich_HitBoss();
+    void UI_Swich_HitBoss() override;
     void UISwichUI_Finish(const FinishData& finishData);
     void LevelSetting();
 

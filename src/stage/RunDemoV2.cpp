@@ -1,7 +1,8 @@
-#include "frame/RunDemoV2.h"
+#include "stage/RunDemoV2.h"
 
 #include <algorithm>
 
+#include "battle/HitManager.h"
 #include "frame/TagName.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -29,6 +30,9 @@ void RunDemoV2::Reflect(Engine::FieldVisitor& v) {
 
 void RunDemoV2::Start() {
     runDemo = this;
+    RunDemoBase::runDemo = this;
+    // A listener whose controller is gone is dropped by the event, so a reloaded stage listens once.
+    HitManager::Finished.Add(*this, &RunDemoV2::UISwichUI_Finish);
     NowSpeed = MoveSpeed;
     Engine::Transform& cam = MainCamera();
     CamaraPos = Player->transform().position() - cam.position();

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "battle/Arrow.h"
-#include "battle/ArrowState.h"
+#include "frame/Arrow.h"
+#include "frame/ArrowState.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/FieldVisitor.h"
 

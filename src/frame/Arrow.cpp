@@ -1,4 +1,4 @@
-#include "battle/Arrow.h"
+#include "frame/Arrow.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
