@@ -14,15 +14,16 @@ void SwipeCheck::Reflect(Engine::FieldVisitor& v) {
 }
 
 std::string SwipeCheck::ReadText(const std::string& symbol) {
-    if (symbol == "⇧") return "⇧  上  up";
-    if (symbol == "⇦") return "⇦  左  left";
-    if (symbol == "⇩") return "⇩  下  down";
-    if (symbol == "⇨") return "⇨  右  right";
-    return symbol;
+    // "Read as": feedback on what was entered, never an instruction.
+    if (symbol == "⇧") return "讀到 ⇧ 上  ·  read: up";
+    if (symbol == "⇦") return "讀到 ⇦ 左  ·  read: left";
+    if (symbol == "⇩") return "讀到 ⇩ 下  ·  read: down";
+    if (symbol == "⇨") return "讀到 ⇨ 右  ·  read: right";
+    return "讀到 " + symbol;
 }
 
 std::string SwipeCheck::MissText(SwipeRead why) {
-    return why == SwipeRead::Tap ? "太短  too short" : "斜向  diagonal";
+    return why == SwipeRead::Tap ? "沒有方向：太短  ·  too short" : "沒有方向：斜向  ·  diagonal";
 }
 
 void SwipeCheck::Start() {

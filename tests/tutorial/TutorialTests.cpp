@@ -265,15 +265,15 @@ TEST(SwipeCheck, ShowsWhatEachEntryWasReadAsWithoutChangingWhatCounts) {
         Engine::Vector2 from, to;
         std::string shown;
     };
-    for (const Case& c :
-         {Case{{900, 500}, {900, 500}, "太短  too short"}, Case{{900, 500}, {1000, 600}, "斜向  diagonal"},
-          Case{{900, 500}, {1000, 401}, "⇨  右  right"}}) {
+    for (const Case& c : {Case{{900, 500}, {900, 500}, "沒有方向：太短  ·  too short"},
+                          Case{{900, 500}, {1000, 600}, "沒有方向：斜向  ·  diagonal"},
+                          Case{{900, 500}, {1000, 401}, "讀到 ⇨ 右  ·  read: right"}}) {
         g.Swipe(c.from, c.to);
         EXPECT_EQ(check.Shown(), c.shown);
         EXPECT_EQ(TheTutorial(g).nowStep, 0);
     }
     g.PressKey(KeyCode::W);
-    EXPECT_EQ(check.Shown(), "⇧  上  up");
+    EXPECT_EQ(check.Shown(), "讀到 ⇧ 上  ·  read: up");
     EXPECT_EQ(TheTutorial(g).nowStep, 1);
     g.RunSeconds(2);  // it shows for a moment only
     EXPECT_EQ(check.Shown(), "");
