@@ -32,6 +32,13 @@
 #include "results/LeaderBoardManager.h"
 #include "runner/RunPlayer.h"
 #include "stage/RunDemoV2.h"
+#include "tutorial/SimpleLifeTimeScope.h"
+#include "tutorial/SwipeCheck.h"
+#include "tutorial/Tutorial.h"
+#include "tutorial/TutorialStep1.h"
+#include "tutorial/TutorialStep2.h"
+#include "tutorial/TutorialStep3.h"
+#include "tutorial/TutorialStep4.h"
 
 namespace Game {
 
@@ -85,6 +92,17 @@ void RegisterGameComponents() {
     r.Register<AnimationEvent>()
         .Method("AnimationEventOnAtk1", &AnimationEvent::AnimationEventOnAtk1)
         .Method("AnimationEventOnAtk2", &AnimationEvent::AnimationEventOnAtk2);
+    r.Register<SimpleLifeTimeScope>();
+    r.Register<Tutorial>()
+        .Method("But_Left", &Tutorial::But_Left)
+        .Method("But_Right", &Tutorial::But_Right)
+        .Method("But_UP", &Tutorial::But_UP)
+        .Method("But_Down", &Tutorial::But_Down);
+    r.Register<TutorialStep1>();
+    r.Register<TutorialStep2>();
+    r.Register<TutorialStep3>();
+    r.Register<TutorialStep4>();
+    r.Register<SwipeCheck>();
 }
 
 }  // namespace Game

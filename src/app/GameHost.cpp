@@ -28,6 +28,8 @@
 #include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
 #include "stage/RunDemoV2.h"
+#include "tutorial/TutorialManager.h"
+#include "tutorial/TutorialReport.h"
 
 #ifndef AR_DEFAULT_ASSETS
 #define AR_DEFAULT_ASSETS "assets"
@@ -60,6 +62,7 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     // task at the same frame's frame point.
     if (!options_.prefsDir.empty()) Engine::PrefsFolder::SetOverride(options_.prefsDir);
     prefs_ = std::make_unique<Engine::Preferences>(options_.prefsDir);
+    if (options_.resetTutorial) prefs_->DeleteKey(TutorialManager::TutorialFinishKey);
     http_ = std::make_unique<Engine::HttpClient>(options_.http);
     world_->AddSystem(http_.get());
     LeaderBoardManager::configuredUri = options_.leaderboardUrl;
@@ -81,6 +84,7 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
                                                                      : Engine::AudioDevice::Mode::Mixer);
     audio_->Attach(*world_);
     if (options_.phase) RunDemoV2::status = *options_.phase;
+    TutorialManager::firstLoadPhase = options_.phase;
 }
 
 GameHost::~GameHost() {
@@ -220,6 +224,8 @@ nlohmann::ordered_json GameHost::Report() const {
                     {"highestCombo", shown.highestCombo},
                     {"totalScore", shown.totalScore}};
     r["leaderboard"] = LeaderBoardReport(http_.get());
+    r["tutorial"] = TutorialReport(*world_);
+    r["prefs"] = prefs_->Values();
     r["log"] = log;
     return r;
 }

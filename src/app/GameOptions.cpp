@@ -45,6 +45,8 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     app.add_option("--prefs-dir", out.prefsDir,
                    "Keep the preferences (and screenshots) in DIR instead of the "
                    "game's preferences folder");
+    app.add_flag("--reset-tutorial", out.resetTutorial,
+                 "Forget that the tutorial was finished, so that it shows again");
     app.add_option("--leaderboard", out.leaderboardUrl, "The leaderboard endpoint, an https:// address")
         ->check(CLI::Validator(
             [](std::string& url) {

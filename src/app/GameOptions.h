@@ -29,6 +29,7 @@ struct GameOptions {
     Engine::PlatformKind platform = Engine::PlatformKind::Desktop;
     bool debugDraw = false;           // --debug-draw: gizmo lines over the world (colliders, the ground ray)
     bool screenshotsEnabled = false;  // --screenshots: the Space key saves a screenshot
+    bool resetTutorial = false;       // --reset-tutorial: forget that the tutorial was finished
     std::string prefsDir;             // --prefs-dir; empty: the game's preferences folder
     std::string leaderboardUrl;       // --leaderboard; empty: none set (every fetch and post fails)
     Engine::HttpSettings http;        // --leaderboard-ca and the --http-* limits

@@ -5,6 +5,7 @@
 #include "frame/RunDemoBase.h"
 #include "frame/SlowMotionHelper.h"
 #include "frame/SoundManager.h"
+#include "frame/SwipeInput.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -357,38 +358,27 @@ void HitManager::PCInput() {
 }
 
 void HitManager::Classify(Engine::Vector2 d) {
-    const float ax = std::abs(d.x), ay = std::abs(d.y);
-    if (ax > ay) {
-        if (d.x > 0)
-            But_Right();
-        else if (d.x < 0)
-            But_Left();
-    } else if (ax < ay) {
-        if (d.y > 0)
-            But_UP();
-        else if (d.y < 0)
-            But_Down();
+    switch (SwipeInput::Read(d)) {
+        case SwipeRead::Right:
+            return But_Right();
+        case SwipeRead::Left:
+            return But_Left();
+        case SwipeRead::Up:
+            return But_UP();
+        case SwipeRead::Down:
+            return But_Down();
+        case SwipeRead::Tap:
+        case SwipeRead::Diagonal:
+            return;
     }
 }
 
-// The mouse swipe works on the desktop build, this game's development host.
 void HitManager::MoustInput() {
-    if (Input::platform() != Engine::PlatformKind::Desktop) return;
-    if (Input::GetMouseButtonDown(0)) StarPos = Input::mousePosition();
-    if (Input::GetMouseButtonUp(0)) {
-        EndPos = Input::mousePosition();
-        Classify(EndPos - StarPos);
-    }
+    if (SwipeInput::MouseSwipeEnded(StarPos, EndPos)) Classify(EndPos - StarPos);
 }
 
 void HitManager::MobileInput() {
-    if (Input::touchCount() != 1) return;
-    const Engine::Touch touch = Input::GetTouch(0);
-    if (touch.phase == Engine::TouchPhase::Began) StarPos = touch.position;
-    if (touch.phase == Engine::TouchPhase::Ended) {
-        EndPos = touch.position;
-        Classify(EndPos - StarPos);
-    }
+    if (SwipeInput::TouchSwipeEnded(StarPos, EndPos)) Classify(EndPos - StarPos);
 }
 
 }  // namespace Game

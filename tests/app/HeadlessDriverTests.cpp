@@ -137,3 +137,32 @@ TEST(InputScript, ParsesEveryKindOfEvent) {
     EXPECT_EQ(events[3].button, "up");
     EXPECT_EQ(events[4].key, Engine::KeyCode::F11);
 }
+
+// A player's first two launches with the same preferences folder: the tutorial, then straight to the run.
+TEST(HeadlessDriver, TheFirstLaunchTeachesAndTheNextRuns) {
+    TempDir dir;
+    const std::string prefs = (dir.path / "prefs").string();
+    const std::string input = dir.Write("input.json", R"([
+        {"frame": 20, "touch": 0, "at": [900, 400], "phase": "began"},
+        {"frame": 23, "touch": 0, "at": [905, 700], "phase": "ended"},
+        {"frame": 40, "mouse": [900, 500], "down": true}, {"frame": 43, "mouse": [600, 520], "down": false},
+        {"frame": 60, "click": "down"},
+        {"frame": 80, "key": "W", "down": true}, {"frame": 81, "key": "W", "down": false},
+        {"frame": 90, "key": "D", "down": true}, {"frame": 91, "key": "D", "down": false}])");
+    const std::string first = (dir.path / "first.json").string(),
+                      second = (dir.path / "second.json").string();
+    ASSERT_EQ(
+        RunGame("--headless --frames 150 --prefs-dir " + prefs + " --input " + input + " --report " + first),
+        0);
+    const nlohmann::json r1 = ReadJson(first);
+    EXPECT_EQ(r1["phase"], "Run");
+    EXPECT_EQ(r1["tutorial"]["shown"], false);
+    EXPECT_EQ(r1["tutorial"]["nowStep"], 4);
+    EXPECT_EQ(r1["prefs"], (nlohmann::json{{"TutorialFinish", "Finish"}}));
+
+    ASSERT_EQ(RunGame("--headless --frames 30 --prefs-dir " + prefs + " --report " + second), 0);
+    const nlohmann::json r2 = ReadJson(second);
+    EXPECT_EQ(r2["phase"], "Run");
+    EXPECT_EQ(r2["tutorial"]["shown"], false);
+    EXPECT_EQ(r2["tutorial"]["nowStep"], 0);
+}

@@ -4,6 +4,7 @@
 #include "frame/TagName.h"
 #include "harness/TestGame.h"
 #include "platform/render/Camera.h"
+#include "platform/storage/Preferences.h"
 #include "platform/task/Awaitables.h"
 #include "results/InFinish.h"
 #include "runner/RunPlayer.h"
@@ -89,6 +90,8 @@ TEST(RunDemoV2, PhaseSurvivesAStageReload) {
     ASSERT_TRUE(unload->isDone);
     EXPECT_FALSE(RunDemoV2::runDemo);  // the controller died with its scene
     RunDemoV2::status = Status::Run;
+    // A reload goes through the tutorial gate: with the tutorial done it keeps the stage in Run.
+    Engine::Preferences::Current().SetString("TutorialFinish", "Finish");
     auto load = g.world().LoadSceneAsync(1, Engine::LoadSceneMode::Additive);
     g.RunFrames(2);
     ASSERT_TRUE(load->isDone);

@@ -136,3 +136,18 @@ TEST(Preferences, AFailedSaveIsReportedAndTheValueKeptForTheRun) {
 }
 
 }  // namespace
+
+TEST(Preferences, ADeletedKeyStaysDeleted) {
+    TempFolder dir;
+    {
+        Preferences p(dir.path().string());
+        ASSERT_TRUE(p.SetString("TutorialFinish", "Finish"));
+        ASSERT_TRUE(p.SetString("palyerName", "Ann"));
+        EXPECT_TRUE(p.DeleteKey("TutorialFinish"));
+        EXPECT_TRUE(p.DeleteKey("never there"));
+        EXPECT_FALSE(p.HasKey("TutorialFinish"));
+    }
+    Preferences again(dir.path().string());
+    EXPECT_FALSE(again.HasKey("TutorialFinish"));
+    EXPECT_EQ(again.Values(), (std::map<std::string, std::string>{{"palyerName", "Ann"}}));
+}

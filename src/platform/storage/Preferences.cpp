@@ -161,6 +161,21 @@ std::string Preferences::GetString(const std::string& key, const std::string& de
 bool Preferences::SetString(const std::string& key, const std::string& value) {
     EnsureLoaded();
     values_[Utf8::ToValid(key)] = Utf8::ToValid(value);
+    return Save();
+}
+
+bool Preferences::DeleteKey(const std::string& key) {
+    EnsureLoaded();
+    if (values_.erase(Utf8::ToValid(key)) == 0) return true;
+    return Save();
+}
+
+const std::map<std::string, std::string>& Preferences::Values() {
+    EnsureLoaded();
+    return values_;
+}
+
+bool Preferences::Save() {
     const nlohmann::json doc(values_);
     try {
         const std::string& folder = Folder();

@@ -32,6 +32,12 @@ class Preferences {
     // place (JSON holds text only). Returns false, with a log line, when the file could not be
     // written; the value is then kept for this run only.
     bool SetString(const std::string& key, const std::string& value);
+    // Removes the key and saves at once (atomically, as SetString). True when the key is gone from
+    // the file, or was never there; false, with a log line, when the file could not be written (the
+    // key is then gone for this run only).
+    bool DeleteKey(const std::string& key);
+    // Every key and its value.
+    const std::map<std::string, std::string>& Values();
 
     // The folder and the file in use (resolving the default folder if need be).
     const std::string& Folder();
@@ -40,6 +46,7 @@ class Preferences {
   private:
     void EnsureLoaded();
     void SetAside(const std::string& path, const std::string& reason);
+    bool Save();
 
     std::string folder_;
     std::map<std::string, std::string> values_;
