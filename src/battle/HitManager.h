@@ -10,6 +10,7 @@
 #include "enemies/Enemy.h"
 #include "platform/anim/Animation.h"
 #include "platform/core/Component.h"
+#include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/task/Task.h"
@@ -29,6 +30,12 @@ class HitManager : public Engine::Component {
     static inline std::int32_t EnemyDefeats = 0;
     static inline std::int32_t TotlaScore = 0;
     static inline float EnemyAtk_Time = 0;
+    // A new play starts its counters from 0.
+    static inline Engine::StaticReset resetCounters{Engine::ResetScope::Play, [] {
+                                                        Combo = MostHightCombo = EnemyDefeats = TotlaScore =
+                                                            0;
+                                                        EnemyAtk_Time = 0;
+                                                    }};
 
     Engine::Ref<Game::ComboText> ComboText;
     std::int32_t HitCount = 1;

@@ -4,6 +4,7 @@
 // awaiting caller does not go on past the await.
 #include <memory>
 
+#include "platform/core/StaticReset.h"
 #include "platform/task/Cancellation.h"
 #include "platform/task/Task.h"
 
@@ -17,11 +18,17 @@ class SlowMotionHelper {
     // scale is back at 1; throws Engine::OperationCanceled into the awaiting caller when superseded.
     static Engine::Task<> StartSlowMotion(int duration, float timeScale);
 
+    // Ends a slow motion in progress and puts the time scale back to 1.
+    static void Reset();
+
   private:
     static Engine::Task<> Body(int duration, float timeScale);
 
     // The latest request's source; null until the first request.
     static inline std::shared_ptr<Engine::CancellationTokenSource> cancellationTokenSource;
+    // A slow motion still running when a play restarts ends there, and the next play runs at speed.
+    static inline Engine::StaticReset resetSlowMotion{Engine::ResetScope::Play,
+                                                      [] { SlowMotionHelper::Reset(); }};
 };
 
 }  // namespace Game

@@ -11,4 +11,11 @@ namespace Game {
 // null) and every request of the run with its outcome.
 nlohmann::ordered_json LeaderBoardReport(const Engine::HttpClient* http);
 
+// The report's "results": whether the results panel was shown (and at which frame), the handed-over
+// counters, the labels as they read now, the place ranked (or null) and whether the score was posted.
+nlohmann::ordered_json ResultsReport();
+// "nameDialog": {"shown"}; "leaderboardList": {"shown", "rows": [[rank, name, score], ...]}.
+nlohmann::ordered_json NameDialogReport();
+nlohmann::ordered_json LeaderboardListReport();
+
 }  // namespace Game

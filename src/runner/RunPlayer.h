@@ -4,6 +4,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
+#include "platform/core/StaticReset.h"
 #include "platform/core/Transform.h"
 #include "platform/data/Prefab.h"
 #include "platform/fx/ParticleSystem.h"
@@ -23,6 +24,11 @@ class RunPlayer : public Engine::Component {
     static inline Engine::Ref<RunPlayer> runPlayer{"RunPlayer.runPlayer"};
     static inline bool PlayerDead = false;
     static inline std::vector<std::string> Skill;
+    // A death or the skills of the last play must not carry into the next one.
+    static inline Engine::StaticReset resetPlay{Engine::ResetScope::Play, [] {
+                                                    PlayerDead = false;
+                                                    Skill.clear();
+                                                }};
 
     Engine::Prefab<Engine::ParticleSystem> Effect;
     Engine::Ref<Engine::ParticleSystem> FlyEffect;
