@@ -10,8 +10,8 @@
 
 #include "platform/core/Time.h"
 #include "results/LeaderBoardManager.h"
-#include "results/ScoreOutbox.h"
 #include "results/ResultsTestSupport.h"
+#include "results/ScoreOutbox.h"
 
 namespace {
 
@@ -39,7 +39,10 @@ std::string OutboxFile(const TempFolder& dir) {
 TEST(ScoreOutbox, AScorePostedWhileTheServiceIsDownArrivesWhenItIsBack) {
     TempFolder dir;
     int port = 0;
-    { const Service probe(dir); port = probe.Port(); }  // a port that is free now, and refuses
+    {
+        const Service probe(dir);
+        port = probe.Port();
+    }  // a port that is free now, and refuses
     TestGame g(ResultsTest::Options("https://127.0.0.1:" + std::to_string(port) + "/",
                                     (dir / "ca") + "/cert.pem", Prefs(dir)));
     LeaderBoardManager::instance->PostData("Ann", 120);
@@ -80,15 +83,16 @@ TEST(ScoreOutbox, TheBackoffDoublesUpToFiveMinutes) {
     std::vector<int> gaps;
     for (std::size_t i = 1; i < attempts.size(); ++i)
         gaps.push_back(static_cast<int>(attempts[i] - attempts[i - 1] + 0.5));
-    EXPECT_EQ(std::vector<int>(gaps.begin(), gaps.begin() + 9), (std::vector<int>{2, 4, 8, 16, 32, 64, 128, 256, 300}));
+    EXPECT_EQ(std::vector<int>(gaps.begin(), gaps.begin() + 9),
+              (std::vector<int>{2, 4, 8, 16, 32, 64, 128, 256, 300}));
 }
 
 TEST(ScoreOutbox, AnAnswerLostAfterTheCommitNeverDoublesTheScore) {
     TempFolder dir;
     ResultsTest::DoomedService doomed(dir);
     const int port = doomed.Port();
-    TestGame g(ResultsTest::Options("https://127.0.0.1:" + std::to_string(port) + "/", (dir / "ca") + "/cert.pem",
-                                    Prefs(dir)));
+    TestGame g(ResultsTest::Options("https://127.0.0.1:" + std::to_string(port) + "/",
+                                    (dir / "ca") + "/cert.pem", Prefs(dir)));
     LeaderBoardManager::instance->PostData("Bo", 300);
     g.RunFrames(1);  // the service stored the row and died before answering
     EXPECT_TRUE(doomed.Dead());
@@ -119,18 +123,23 @@ TEST(ScoreOutbox, ARefusedScoreIsDroppedAndOtherFailuresAreKept) {
         g.RunFrames(1);
         EXPECT_EQ(Pending(), before + (c.kept ? 1 : 0));
         if (!c.kept) {
-            EXPECT_TRUE(ResultsTest::Logged(g, "HTTP status " + std::to_string(c.status) +
-                                                   "; the service will never take this score, so it is dropped"));
+            EXPECT_TRUE(
+                ResultsTest::Logged(g, "HTTP status " + std::to_string(c.status) +
+                                           "; the service will never take this score, so it is dropped"));
         }
     }
     // The post carries the key as a third form field.
-    EXPECT_NE(server.Seen().lastBody.find("Id=Cy&Score=404&Key="), std::string::npos) << server.Seen().lastBody;
+    EXPECT_NE(server.Seen().lastBody.find("Id=Cy&Score=404&Key="), std::string::npos)
+        << server.Seen().lastBody;
 }
 
 TEST(ScoreOutbox, AScoreLeftByAKilledGameIsSentAtTheNextLaunch) {
     TempFolder dir;
     int port = 0;
-    { const Service probe(dir); port = probe.Port(); }
+    {
+        const Service probe(dir);
+        port = probe.Port();
+    }
     const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
     std::string key;
     {
