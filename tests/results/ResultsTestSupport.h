@@ -14,6 +14,35 @@
 
 namespace ResultsTest {
 
+// Holds a loopback port for the whole test without listening on it: connections are refused, the
+// kernel never hands the port to another test, and a service (which binds with SO_REUSEPORT) can still
+// take it up, as a service coming back on its address does.
+class ReservedPort {
+  public:
+    ReservedPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("reserved port: cannot bind");
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~ReservedPort() { ::close(fd_); }
+    ReservedPort(const ReservedPort&) = delete;
+    ReservedPort& operator=(const ReservedPort&) = delete;
+    int Port() const { return port_; }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class Service {
   public:
     // `port` 0: any free port.
@@ -44,14 +73,14 @@ class Service {
 // posted row, before the answer leaves. Fork happens before the test starts any thread of its own.
 class DoomedService {
   public:
-    explicit DoomedService(const NetTest::TempFolder& dir) {
+    DoomedService(const NetTest::TempFolder& dir, int port) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(fds[0]);
             try {
-                Service s(dir, 0, [] { ::kill(::getpid(), SIGKILL); });
+                Service s(dir, port, [] { ::kill(::getpid(), SIGKILL); });
                 const int port = s.Port();
                 (void)!::write(fds[1], &port, sizeof port);
                 for (;;)

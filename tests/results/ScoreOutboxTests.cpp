@@ -38,13 +38,10 @@ std::string OutboxFile(const TempFolder& dir) {
 
 TEST(ScoreOutbox, AScorePostedWhileTheServiceIsDownArrivesWhenItIsBack) {
     TempFolder dir;
-    int port = 0;
-    {
-        const Service probe(dir);
-        port = probe.Port();
-    }  // a port that is free now, and refuses
-    TestGame g(ResultsTest::Options("https://127.0.0.1:" + std::to_string(port) + "/",
-                                    (dir / "ca") + "/cert.pem", Prefs(dir)));
+    ResultsTest::ReservedPort reserved;  // refuses until the service comes back on it
+    const int port = reserved.Port();
+    NetTest::MakeCert(dir, "ca");
+    TestGame g(ResultsTest::Options(reserved.Url(), (dir / "ca") + "/cert.pem", Prefs(dir)));
     LeaderBoardManager::instance->PostData("Ann", 120);
     g.RunFrames(1);
     EXPECT_TRUE(ResultsTest::Logged(g, "leaderboard: the post failed:"));
@@ -89,8 +86,9 @@ TEST(ScoreOutbox, TheBackoffDoublesUpToFiveMinutes) {
 
 TEST(ScoreOutbox, AnAnswerLostAfterTheCommitNeverDoublesTheScore) {
     TempFolder dir;
-    ResultsTest::DoomedService doomed(dir);
-    const int port = doomed.Port();
+    ResultsTest::ReservedPort reserved;
+    const int port = reserved.Port();
+    ResultsTest::DoomedService doomed(dir, port);
     TestGame g(ResultsTest::Options("https://127.0.0.1:" + std::to_string(port) + "/",
                                     (dir / "ca") + "/cert.pem", Prefs(dir)));
     LeaderBoardManager::instance->PostData("Bo", 300);
@@ -135,12 +133,10 @@ TEST(ScoreOutbox, ARefusedScoreIsDroppedAndOtherFailuresAreKept) {
 
 TEST(ScoreOutbox, AScoreLeftByAKilledGameIsSentAtTheNextLaunch) {
     TempFolder dir;
-    int port = 0;
-    {
-        const Service probe(dir);
-        port = probe.Port();
-    }
-    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    ResultsTest::ReservedPort reserved;
+    const int port = reserved.Port();
+    const std::string url = reserved.Url();
+    NetTest::MakeCert(dir, "ca");
     std::string key;
     {
         TestGame g(ResultsTest::Options(url, (dir / "ca") + "/cert.pem", Prefs(dir)));
