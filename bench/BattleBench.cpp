@@ -9,6 +9,7 @@
 #include "AutoplayBench.h"
 #include "BenchOptions.h"
 #include "EnemyBench.h"
+#include "ResultsBench.h"
 #include "RunnerBench.h"
 #include "app/GameHost.h"
 #include "battle/HitManager.h"
@@ -70,5 +71,6 @@ int main(int argc, char** argv) {
     Bench::PrintRunnerFrame(renderFrames);
     Bench::PrintEnemyDefeatFrame(20);
     Bench::PrintAutoplayPlays(20, 60);
+    Bench::PrintResultsTimes(5);
     return 0;
 }

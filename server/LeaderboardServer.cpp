@@ -117,10 +117,16 @@ void LeaderboardServer::Routes() {
         if (!name) return Refuse(res, 400, reason);
         const auto score = CheckScore(req.get_param_value("Score"), reason);
         if (!score) return Refuse(res, 400, reason);
+        std::optional<std::string> key;
+        if (const std::size_t n = req.get_param_value_count("Key"); n > 1) {
+            return Refuse(res, 400, "the field Key is given more than once");
+        } else if (n == 1 && !(key = CheckKey(req.get_param_value("Key"), reason))) {
+            return Refuse(res, 400, reason);
+        }
         try {
             std::lock_guard lock(writeMutex_);
-            store_.Add(*name, *score);
-            RefreshTable();
+            if (store_.Add(*name, *score, key)) RefreshTable();
+            if (options_.afterStore) options_.afterStore();
         } catch (const std::exception& e) {
             Log(std::string("store failed: ") + e.what());
             return Refuse(res, 500, "the score could not be stored");

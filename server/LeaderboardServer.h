@@ -1,7 +1,8 @@
 #pragma once
 // LeaderboardServer: the game's leaderboard over HTTPS.
 //   GET /   the best `top` rows as "name,score,name,score,..." (highest first, ties by arrival)
-//   POST /  a form with "Id" (the nickname) and "Score"; 200 "OK" once the row is on disk
+//   POST /  a form with "Id" (the nickname), "Score" and optionally "Key" (the client's identifier of
+//           the score); 200 "OK" once the row is on disk, or at once when that key is already stored
 // Refusals are one line of text: 400 for a bad field, 413 for a body over the limit, 429 over the
 // per-address rate. One log line per request.
 #include <atomic>
@@ -31,6 +32,9 @@ struct ServerOptions {
     int postsPerMinute = 30;  // per client address; 0: no limit
     std::size_t maxBodyBytes = 4096;
     int threads = 64;  // each keep-alive connection holds one while it is open
+    // Called right after a post's row is committed, before the answer leaves (tests cut the service
+    // off there to lose the answer of a stored score).
+    std::function<void()> afterStore;
     // Where the request lines go (stderr when empty). Called from the worker threads, one line at a time.
     std::function<void(const std::string&)> log;
 };

@@ -46,10 +46,15 @@ ScoreStore::ScoreStore(const std::string& path) : path_(path) {
             " name TEXT NOT NULL,"
             " score INTEGER NOT NULL,"
             " created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))");
+        // The client's key of each score (older databases gain the column); unique where given.
+        if (!HasColumn("key")) Exec("ALTER TABLE scores ADD COLUMN key TEXT");
+        Exec("CREATE UNIQUE INDEX IF NOT EXISTS scores_key ON scores (key) WHERE key IS NOT NULL");
         // Serves the table in its order without sorting; id is the order of arrival.
         Exec("CREATE INDEX IF NOT EXISTS scores_rank ON scores (score DESC, id ASC)");
-        if (sqlite3_prepare_v2(db_, "INSERT INTO scores (name, score) VALUES (?1, ?2)", -1, &insert_,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_,
+                               "INSERT INTO scores (name, score, key) VALUES (?1, ?2, ?3) "
+                               "ON CONFLICT (key) WHERE key IS NOT NULL DO NOTHING",
+                               -1, &insert_, nullptr) != SQLITE_OK)
             Fail("prepare the insert");
         if (sqlite3_prepare_v2(db_, "SELECT name, score FROM scores ORDER BY score DESC, id ASC LIMIT ?1", -1,
                                &top_, nullptr) != SQLITE_OK)
@@ -85,14 +90,31 @@ void ScoreStore::Exec(const char* sql) {
     }
 }
 
-void ScoreStore::Add(const std::string& name, std::int32_t score) {
+bool ScoreStore::HasColumn(const char* column) {
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA table_info(scores)", -1, &info, nullptr) != SQLITE_OK)
+        Fail("read the table's columns");
+    bool found = false;
+    while (sqlite3_step(info) == SQLITE_ROW)
+        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+            name && std::string(name) == column)
+            found = true;
+    sqlite3_finalize(info);
+    return found;
+}
+
+bool ScoreStore::Add(const std::string& name, std::int32_t score, const std::optional<std::string>& key) {
     std::lock_guard lock(mutex_);
     Reset reset{insert_};
+    const int keyBound =
+        key ? sqlite3_bind_text(insert_, 3, key->data(), static_cast<int>(key->size()), SQLITE_TRANSIENT)
+            : sqlite3_bind_null(insert_, 3);
     if (sqlite3_bind_text(insert_, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT) !=
             SQLITE_OK ||
-        sqlite3_bind_int(insert_, 2, score) != SQLITE_OK)
+        sqlite3_bind_int(insert_, 2, score) != SQLITE_OK || keyBound != SQLITE_OK)
         Fail("bind the row");
     if (sqlite3_step(insert_) != SQLITE_DONE) Fail("store the row");
+    return sqlite3_changes(db_) > 0;
 }
 
 std::vector<ScoreRow> ScoreStore::Top(int limit) {

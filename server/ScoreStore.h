@@ -4,6 +4,7 @@
 // Thread-safe: one connection behind a mutex.
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +27,16 @@ class ScoreStore {
     ScoreStore(const ScoreStore&) = delete;
     ScoreStore& operator=(const ScoreStore&) = delete;
 
-    // Stores one row; throws on failure (nothing is stored then).
-    void Add(const std::string& name, std::int32_t score);
+    // Stores one row; throws on failure (nothing is stored then). A row with a key that is already
+    // stored is the same score sent again: nothing is added and the result is false.
+    bool Add(const std::string& name, std::int32_t score, const std::optional<std::string>& key = {});
     // The best `limit` rows, highest score first, equal scores in order of arrival.
     std::vector<ScoreRow> Top(int limit);
     std::int64_t Count();
 
   private:
     void Exec(const char* sql);
+    bool HasColumn(const char* column);
     [[noreturn]] void Fail(const std::string& what);
 
     std::mutex mutex_;

@@ -30,6 +30,9 @@
 #include "platform/render/RegisterRenderComponents.h"
 #include "results/InFinish.h"
 #include "results/LeaderBoardManager.h"
+#include "results/LeaderBoardUI.h"
+#include "results/LeaderItem.h"
+#include "results/SetNameDialog.h"
 #include "runner/RunPlayer.h"
 #include "stage/RunDemoV2.h"
 #include "tutorial/SimpleLifeTimeScope.h"
@@ -80,6 +83,9 @@ void RegisterGameComponents() {
         .Method("TestMessage", &MessageUI::TestMessage);
     r.Register<TakeScreenshot>();
     r.Register<LeaderBoardManager>();
+    r.Register<LeaderBoardUI>().Method("SetActivity", &LeaderBoardUI::SetActivity);
+    r.Register<LeaderItem>();
+    r.Register<SetNameDialog>().Method("OnConfirm", &SetNameDialog::OnConfirm);
     r.Register<BossHpBar>().Method("Test", &BossHpBar::Test);
     r.Register<EnemyAtk_Bar>();
     r.Register<WorldLabel>();

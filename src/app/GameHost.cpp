@@ -6,6 +6,7 @@
 
 #include "battle/HitManager.h"
 #include "enemies/SpawnEnemyManager.h"
+#include "frame/MessageUI.h"
 #include "frame/TakeScreenshot.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/AnimatorSystem.h"
@@ -19,6 +20,7 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gizmos.h"
+#include "platform/render/InputField.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/UiEventSystem.h"
 #include "platform/storage/Preferences.h"
@@ -26,6 +28,7 @@
 #include "results/InFinish.h"
 #include "results/LeaderBoardManager.h"
 #include "results/LeaderBoardReport.h"
+#include "results/ScoreOutbox.h"
 #include "runner/RunPlayer.h"
 #include "stage/RunDemoV2.h"
 #include "tutorial/TutorialManager.h"
@@ -66,6 +69,8 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     http_ = std::make_unique<Engine::HttpClient>(options_.http);
     world_->AddSystem(http_.get());
     LeaderBoardManager::configuredUri = options_.leaderboardUrl;
+    outbox_ = std::make_unique<ScoreOutbox>(prefs_->Folder(), options_.leaderboardUrl);
+    world_->AddSystem(outbox_.get());
     ui_ = std::make_unique<Engine::UiEventSystem>();
     world_->AddSystem(ui_.get());
     // Physics steps after FixedUpdate; animators, then particles, advance after LateUpdate.
@@ -89,6 +94,7 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
 
 GameHost::~GameHost() {
     world_->RemoveSystem(ui_.get());
+    world_->RemoveSystem(outbox_.get());
     world_->RemoveSystem(http_.get());  // the client outlives the World: dropped tasks abort into it
     world_->RemoveSystem(animation_.get());
     world_->RemoveSystem(physics_.get());
@@ -126,6 +132,13 @@ void GameHost::ApplyScript() {
             case ScriptEvent::Kind::Touch:
                 input.QueueTouch(e.touch, e.at, e.phase);
                 break;
+            case ScriptEvent::Kind::Text:
+                if (Engine::InputField::Focused())
+                    input.QueueText(e.text);
+                else
+                    Engine::Log::Error("input: no text field has the focus for the text at frame " +
+                                       std::to_string(e.frame) + "; ignored");
+                break;
             case ScriptEvent::Kind::Click:
                 if (!Engine::UiEventSystem::Click(e.button))
                     Engine::Log::Error("input: no active button named '" + e.button + "' at frame " +
@@ -143,6 +156,19 @@ void GameHost::Step(double realDelta) {
             if (shot.frame == frame()) renderer_->RequestCapture(shot.file);
     world_->Frame(realDelta);
     Engine::Gizmos::Clear();  // debug lines live for the frame that drew them
+    if (options_.headless) SettleHttp();
+}
+
+void GameHost::SettleHttp() {
+    // No outcome of a headless run may depend on how fast the peer answers: wait here for every
+    // exchange, let the outbox take its answers (it may send again only later, by its backoff).
+    while (http_->InFlight() > 0) {
+        while (http_->InFlight() > 0) {
+            http_->WaitForActivity(50);
+            http_->Poll();
+        }
+        outbox_->Pump();
+    }
 }
 
 nlohmann::ordered_json GameHost::Report() const {
@@ -211,18 +237,19 @@ nlohmann::ordered_json GameHost::Report() const {
     auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines())
         log.push_back(line.text);
-    // The FinishData handed to the results panel, once it has been shown.
-    FinishData shown;
-    bool wasShown = false;
-    if (RunDemoV2* demo = RunDemoV2::runDemo.Get())
-        if (InFinish* finish = demo->UI_Finish.Get()) {
-            wasShown = finish->WasShown();
-            if (wasShown) shown = finish->Shown();
-        }
-    r["results"] = {{"shown", wasShown},
-                    {"EnemyDefeats", shown.EnemyDefeats},
-                    {"highestCombo", shown.highestCombo},
-                    {"totalScore", shown.totalScore}};
+    const RunDemoV2* demo = RunDemoV2::runDemo.Get();
+    const InFinish* finish = demo ? demo->UI_Finish.Get() : nullptr;
+    r["results"] = ResultsReport(finish);
+    r["nameDialog"] = NameDialogReport(finish);
+    r["leaderboardList"] = LeaderboardListReport(finish);
+    auto messages = nlohmann::ordered_json::array();
+    for (const std::string& m : MessageUI::spawned)
+        messages.push_back(m);
+    r["messages"] = messages;
+    auto outbox = nlohmann::ordered_json::array();
+    for (const ScoreOutbox::Entry& e : outbox_->Entries())
+        outbox.push_back({{"Id", e.Id}, {"Score", e.Score}, {"Key", e.Key}});
+    r["outbox"] = outbox;
     r["leaderboard"] = LeaderBoardReport(http_.get());
     r["tutorial"] = TutorialReport(*world_);
     r["prefs"] = prefs_->Values();

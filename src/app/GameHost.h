@@ -26,6 +26,8 @@ class ParticleSystems;
 
 namespace Game {
 
+class ScoreOutbox;
+
 // Registers every engine and game component with the scene registry (once per process).
 void RegisterGameComponents();
 // Puts the process-wide game state back to how a fresh process starts.
@@ -59,6 +61,8 @@ class GameHost {
 
   private:
     void ApplyScript();
+    // Headless: every request in flight completes (or fails, or times out) before the next frame.
+    void SettleHttp();
 
     GameOptions options_;
     std::unique_ptr<Engine::World> world_;
@@ -70,6 +74,7 @@ class GameHost {
     std::unique_ptr<Engine::AudioDevice> audio_;
     std::unique_ptr<Engine::Preferences> prefs_;
     std::unique_ptr<Engine::HttpClient> http_;  // polled right after input, once per frame
+    std::unique_ptr<ScoreOutbox> outbox_;       // pumped right after the HTTP client
     Engine::RenderDevice* renderer_ = nullptr;
     std::unique_ptr<BattleBot> bot_;  // --autoplay
     std::vector<ScriptEvent> script_;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/storage/Utf8.h"
+
 namespace Game {
 
 using nlohmann::json;
@@ -72,8 +74,15 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, const std::st
             if (!e["click"].is_string())
                 throw std::runtime_error(where + ": \"click\" must be a button name");
             ev.button = e["click"].get<std::string>();
+        } else if (e.contains("text")) {
+            ev.kind = ScriptEvent::Kind::Text;
+            if (!e["text"].is_string()) throw std::runtime_error(where + ": \"text\" must be a string");
+            ev.text = e["text"].get<std::string>();
+            if (!Engine::Utf8::IsValid(ev.text))
+                throw std::runtime_error(where + ": \"text\" is not valid UTF-8");
         } else {
-            throw std::runtime_error(where + ": expected one of \"key\", \"mouse\", \"touch\", \"click\"");
+            throw std::runtime_error(where +
+                                     ": expected one of \"key\", \"mouse\", \"touch\", \"click\", \"text\"");
         }
         out.push_back(ev);
     }

@@ -9,7 +9,7 @@ namespace Game {
 
 // One scripted input event, applied at the start of its frame.
 struct ScriptEvent {
-    enum class Kind { Key, Mouse, Touch, Click } kind = Kind::Key;
+    enum class Kind { Key, Mouse, Touch, Click, Text } kind = Kind::Key;
     std::int64_t frame = 0;
     Engine::KeyCode key = Engine::KeyCode::None;
     bool down = false;
@@ -17,6 +17,7 @@ struct ScriptEvent {
     int touch = 0;
     Engine::TouchPhase phase = Engine::TouchPhase::Began;
     std::string button;
+    std::string text;  // Kind::Text: committed text for the focused field
 };
 
 // Parses the JSON list of input events; throws std::runtime_error naming the file and the entry.

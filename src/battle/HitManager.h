@@ -10,6 +10,7 @@
 #include "frame/Arrow.h"
 #include "frame/ArrowsData.h"
 #include "platform/anim/Animation.h"
+#include "platform/core/Component.h"
 #include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"

@@ -7,6 +7,7 @@
 namespace Game {
 
 void MessageUI::SpawnMessage(std::string message) {
+    spawned.push_back(message);
     Engine::Text* text = Engine::Instantiate(messagePrefab, &*messagePoint);
     text->SetText(std::move(message));
     Engine::DOFade(*text, 0, 3);

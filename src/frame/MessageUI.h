@@ -1,8 +1,10 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "frame/SingleManager.h"
 #include "platform/core/Ref.h"
+#include "platform/core/StaticReset.h"
 #include "platform/core/Transform.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
@@ -22,6 +24,10 @@ class MessageUI : public SingleManager<MessageUI> {
         v.Field("messagePrefab", messagePrefab);
         v.Field("messagePoint", messagePoint);
     }
+
+    // Every message of the run, in order (for the report).
+    static inline std::vector<std::string> spawned;
+    static inline Engine::StaticReset resetSpawned{Engine::ResetScope::Process, [] { spawned.clear(); }};
 
     // Rises 60 units and fades out over 3 s of game time; the copy is destroyed 7 s after the call.
     void SpawnMessage(std::string message);

@@ -1,6 +1,7 @@
 #include "frame/SlowMotionHelper.h"
 
 #include "platform/core/Time.h"
+#include "platform/core/World.h"
 #include "platform/task/Awaitables.h"
 
 namespace Game {
@@ -10,6 +11,12 @@ Engine::Task<> SlowMotionHelper::StartSlowMotion(int duration, float timeScale) 
     cancellationTokenSource = std::make_shared<Engine::CancellationTokenSource>();
     // The body's cancellation reaches the caller as the same exception, so it stops at its await.
     co_await Body(duration, timeScale);
+}
+
+void SlowMotionHelper::Reset() {
+    if (cancellationTokenSource) cancellationTokenSource->Cancel();
+    cancellationTokenSource.reset();
+    if (Engine::World::HasCurrent()) Engine::Time::SetTimeScale(1);
 }
 
 // Runs on the main thread from its first step (tasks start eagerly there), so the time scale is only

@@ -18,6 +18,9 @@ class SlowMotionHelper {
     // scale is back at 1; throws Engine::OperationCanceled into the awaiting caller when superseded.
     static Engine::Task<> StartSlowMotion(int duration, float timeScale);
 
+    // Ends a slow motion in progress and puts the time scale back to 1.
+    static void Reset();
+
   private:
     static Engine::Task<> Body(int duration, float timeScale);
 
@@ -25,6 +28,9 @@ class SlowMotionHelper {
     static inline std::shared_ptr<Engine::CancellationTokenSource> cancellationTokenSource;
     static inline Engine::StaticReset resetToken{Engine::ResetScope::Process,
                                                  [] { cancellationTokenSource.reset(); }};
+    // A slow motion still running when a play restarts ends there, and the next play runs at speed.
+    static inline Engine::StaticReset resetSlowMotion{Engine::ResetScope::Play,
+                                                      [] { SlowMotionHelper::Reset(); }};
 };
 
 }  // namespace Game

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/storage/Preferences.h"
+#include "results/ScoreOutbox.h"
 
 namespace Game {
 
@@ -84,17 +85,14 @@ Engine::Task<std::vector<Player>> LeaderBoardManager::GetData() {
 }
 
 void LeaderBoardManager::PostData(const std::string& _name, std::int32_t score) {
-    // The post belongs to no object: a restart that unloads the stage must not abort a score on its way.
-    PostScore(uri, _name, score).Forget();
-}
-
-Engine::Task<void> LeaderBoardManager::PostScore(std::string uri, std::string name, std::int32_t score) {
-    Engine::HttpOperation request =
-        Engine::HttpClient::Current().PostForm(uri, {{"Id", name}, {"Score", std::to_string(score)}});
-    const Engine::HttpResponse response = co_await request;
-    if (!response.ok) throw std::runtime_error("leaderboard: the post failed: " + response.error);
-    Engine::Log::Info("Success");
-    Engine::Log::Info(response.Text());
+    // Through the outbox, which belongs to no scene: a restart that unloads the stage never aborts a
+    // score on its way, and a score the service has not taken yet is kept on disk and sent again. A
+    // score that cannot even be written down reaches the log, as a failed post does.
+    try {
+        ScoreOutbox::Current().Post(uri, _name, score);
+    } catch (const std::exception& e) {
+        Engine::Log::Error(std::string("leaderboard: the post failed: ") + e.what());
+    }
 }
 
 std::int32_t LeaderBoardManager::CheckIfScoreIsInLeaderboard(std::int32_t score) const {

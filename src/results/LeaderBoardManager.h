@@ -37,8 +37,9 @@ class LeaderBoardManager : public SingleManager<LeaderBoardManager> {
 
     // GET on `uri`; completes with the rows (replacing the cache) or fails leaving the cache as it was.
     Engine::Task<std::vector<Player>> GetData();
-    // POST of "Id" and "Score" on `uri`; returns at once. On success the outcome and the body go to the
-    // log; a failure goes to the log as the posting task's unobserved failure.
+    // POST of "Id", "Score" and the score's "Key" on `uri`, through the score outbox; returns at once.
+    // On success the outcome and the body go to the log; a failure goes to the log, and the outbox
+    // tries again.
     void PostData(const std::string& _name, std::int32_t score);
     // The 1-based place `score` would take in the cached table, behind equal scores. Throws when no
     // table has been fetched.
@@ -54,8 +55,6 @@ class LeaderBoardManager : public SingleManager<LeaderBoardManager> {
     void Start() override;
 
   private:
-    static Engine::Task<void> PostScore(std::string uri, std::string name, std::int32_t score);
-
     PlayerTable playerDatas{Clock::time_point::min(), std::nullopt};
 };
 

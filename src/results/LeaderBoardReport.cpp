@@ -2,8 +2,12 @@
 
 #include <ctime>
 
+#include "platform/core/GameObject.h"
 #include "platform/net/HttpClient.h"
+#include "results/InFinish.h"
 #include "results/LeaderBoardManager.h"
+#include "results/LeaderBoardUI.h"
+#include "results/SetNameDialog.h"
 
 namespace Game {
 
@@ -40,6 +44,44 @@ nlohmann::ordered_json LeaderBoardReport(const Engine::HttpClient* http) {
                                 {"error", rec.done ? rec.error : std::string("still in flight")}});
     r["requests"] = requests;
     return r;
+}
+
+nlohmann::ordered_json ResultsReport(const InFinish* finish) {
+    nlohmann::ordered_json r;
+    const bool shown = finish && finish->WasShown();
+    const FinishData d = shown ? finish->Shown() : FinishData{};
+    r["shown"] = shown;
+    r["shownAtFrame"] = shown ? nlohmann::ordered_json(finish->ShownAtFrame()) : nlohmann::ordered_json();
+    r["EnemyDefeats"] = d.EnemyDefeats;
+    r["highestCombo"] = d.highestCombo;
+    r["totalScore"] = d.totalScore;
+    auto labels = nlohmann::ordered_json::array();
+    if (finish)
+        for (const Engine::Ref<Engine::Text>* label :
+             {&finish->numberOfDefeats, &finish->highestCombo, &finish->totalScore})
+            labels.push_back(*label ? (*label)->text() : std::string());
+    r["labels"] = labels;
+    r["place"] =
+        finish && finish->Place() ? nlohmann::ordered_json(*finish->Place()) : nlohmann::ordered_json();
+    r["posted"] = finish && finish->Posted();
+    return r;
+}
+
+nlohmann::ordered_json NameDialogReport(const InFinish* finish) {
+    SetNameDialog* dialog = finish ? finish->nameDialog.Get() : nullptr;
+    return {{"shown", dialog && dialog->gameObject().activeInHierarchy()}};
+}
+
+nlohmann::ordered_json LeaderboardListReport(const InFinish* finish) {
+    LeaderBoardUI* list = finish ? finish->leaderBoardUI.Get() : nullptr;
+    auto rows = nlohmann::ordered_json::array();
+    if (list && list->leaderItemParent)
+        for (Engine::Transform* row : list->leaderItemParent->Children()) {
+            if (row->gameObject().IsDestroyRequested()) continue;
+            if (LeaderItem* item = row->gameObject().GetComponent<LeaderItem>())
+                rows.push_back({item->Rank(), item->nameText->text(), std::stoi(item->scoreText->text())});
+        }
+    return {{"shown", list && list->gameObject().activeInHierarchy()}, {"rows", rows}};
 }
 
 }  // namespace Game

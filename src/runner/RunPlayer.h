@@ -25,6 +25,7 @@ class RunPlayer : public Engine::Component {
     static inline bool PlayerDead = false;
     static inline std::vector<std::string> Skill;
     static inline Engine::StaticReset resetPlayer{Engine::ResetScope::Process, [] { runPlayer.Reset(); }};
+    // A death or the skills of the last play must not carry into the next one.
     static inline Engine::StaticReset resetPlay{Engine::ResetScope::Play, [] {
                                                     PlayerDead = false;
                                                     Skill.clear();

@@ -90,6 +90,7 @@ TEST(EnemyAttack, DeathHappensOnceAndResultsReadTheCountersAfterTheSlowMotion) {
     EXPECT_EQ(finish.Shown().EnemyDefeats, 2);
     EXPECT_EQ(finish.Shown().highestCombo, 17);
     EXPECT_EQ(finish.Shown().totalScore, 345);
+    g.RunSeconds(3);  // the count-up
     EXPECT_EQ(finish.numberOfDefeats->text(), "擊敗數量 : 2");
     EXPECT_EQ(finish.highestCombo->text(), "最高Combo : 17");
     EXPECT_EQ(finish.totalScore->text(), "總分數 : 345");

@@ -31,10 +31,12 @@ std::vector<std::string> Errors(Engine::World& w) {
 const std::set<std::string> kServiceTypes{"SoundManager",      "TransitionUI",       "MessageUI",
                                           "SpawnEnemyManager", "LeaderBoardManager", "LeaderBoardUI"};
 
+// The services that register when the scene loads: a service on a hidden panel (the leaderboard
+// list) registers when the panel is first shown.
 std::vector<Engine::Component*> ServicesIn(const Engine::Scene& scene) {
     std::vector<Engine::Component*> out;
     for (Engine::GameObject* root : scene.Roots())
-        for (Engine::Component* c : root->GetComponentsInChildren<Engine::Component>(true))
+        for (Engine::Component* c : root->GetComponentsInChildren<Engine::Component>(false))
             if (kServiceTypes.count(c->TypeName())) out.push_back(c);
     return out;
 }

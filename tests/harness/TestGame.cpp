@@ -37,7 +37,9 @@ TestGame::TestGame(Game::GameOptions options) : host_(std::move(options)) {
 
 TestGame::~TestGame() {
     std::error_code ignored;
-    if (!host_.options().prefsDir.empty()) std::filesystem::remove_all(host_.options().prefsDir, ignored);
+    // Only the folder HeadlessOptions made: a folder the test chose outlives the game (a next launch).
+    const std::string& dir = host_.options().prefsDir;
+    if (dir.find("arrow-test-prefs-") != std::string::npos) std::filesystem::remove_all(dir, ignored);
 }
 
 void TestGame::RunFrames(int n) {

@@ -2,6 +2,7 @@
 // of the table, its size, durability across a restart, and concurrent posters losing nothing.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -191,6 +192,66 @@ TEST(LeaderboardServer, EightConcurrentPostersLoseNoRow) {
     }
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kClients * kEach));
     EXPECT_TRUE(names.count("c7-24"));
+}
+
+TEST(LeaderboardServer, AKeySentAgainStoresNoSecondRow) {
+    struct Case {
+        const char* key;
+        int status;
+        const char* reason;
+    };
+    const std::string sixtyFour(64, 'a');
+    const std::string sixtyFive(65, 'a');
+    const std::vector<Case> cases = {
+        {"0b7c1d2e-3f40-4a5b-8c6d-7e8f90a1b2c3", 200, "OK"},
+        {sixtyFour.c_str(), 200, "OK"},
+        {"Z", 200, "OK"},
+        {"", 400, "Key must be 1 to 64"},
+        {sixtyFive.c_str(), 400, "Key must be 1 to 64"},
+        {"a_b", 400, "letters, digits and '-'"},
+        {"a b", 400, "letters, digits and '-'"},
+        {"\xE5\xB0\x8F", 400, "letters, digits and '-'"},
+    };
+    TempFolder dir;
+    Service s(dir);
+    int accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string reply;
+        EXPECT_EQ(s.Post({{"Id", "A"}, {"Score", "5"}, {"Key", c.key}}, &reply), c.status);
+        EXPECT_NE(reply.find(c.reason), std::string::npos) << reply;
+        accepted += c.status == 200;
+        // The same key again: answered as taken, and no second row.
+        if (c.status == 200) {
+            EXPECT_EQ(s.Post({{"Id", "A"}, {"Score", "5"}, {"Key", c.key}}, &reply), 200);
+        }
+    }
+    EXPECT_EQ(s.server().Store().Count(), accepted);
+    // Without a key every post is a row of its own, as before.
+    ASSERT_EQ(s.Post("B", "1"), 200);
+    ASSERT_EQ(s.Post("B", "1"), 200);
+    EXPECT_EQ(s.server().Store().Count(), accepted + 2);
+    EXPECT_EQ(s.Post({{"Id", "A"}, {"Score", "5"}, {"Key", "k"}, {"Key", "j"}}), 400);
+}
+
+TEST(LeaderboardServer, ADatabaseFromBeforeKeysGainsTheColumn) {
+    TempFolder dir;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "scores.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+                         " score INTEGER NOT NULL, created_at TEXT NOT NULL DEFAULT 'x');"
+                         "INSERT INTO scores (name, score) VALUES ('Old', 9);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    Service s(dir);
+    ASSERT_EQ(s.Post({{"Id", "New"}, {"Score", "3"}, {"Key", "k1"}}), 200);
+    ASSERT_EQ(s.Post({{"Id", "New"}, {"Score", "3"}, {"Key", "k1"}}), 200);
+    EXPECT_EQ(s.Table(), "Old,9,New,3");
 }
 
 TEST(LeaderboardServer, ABodyOverFourKibIsRefused) {

@@ -92,7 +92,45 @@ void Input::QueueTouch(int fingerId, Vector2 position, TouchPhase phase) {
     queue_.push_back(e);
 }
 
+void Input::QueueText(std::string text) {
+    if (text.empty()) return;
+    Event e;
+    e.kind = Event::Text;
+    e.text = std::move(text);
+    queue_.push_back(std::move(e));
+}
+
+void Input::QueueComposition(std::string text, int cursor) {
+    Event e;
+    e.kind = Event::Composition;
+    e.text = std::move(text);
+    e.finger = cursor;
+    queue_.push_back(std::move(e));
+}
+
+void Input::QueueWheel(float lines) {
+    Event e;
+    e.kind = Event::Wheel;
+    e.amount = lines;
+    queue_.push_back(e);
+}
+
+void Input::SetTextFocus(bool focused, Rect screenRect) {
+    if (focused && !textFocused_) {
+        // Keys held when the field takes the focus are let go, so none stays held under the typing.
+        for (std::size_t i = 0; i < std::size(held_); ++i)
+            if (held_[i]) {
+                held_[i] = false;
+                up_[i] = true;
+            }
+    }
+    textFocused_ = focused;
+    textRect_ = screenRect;
+}
+
 void Input::BeginFrame() {
+    textEvents_.clear();
+    wheel_ = 0;
     std::fill(std::begin(down_), std::end(down_), false);
     std::fill(std::begin(up_), std::end(up_), false);
     mouseDown_ = mouseUp_ = mouseUpCaptured_ = false;
@@ -115,7 +153,21 @@ void Input::BeginFrame() {
     bool mouseChanged = false;
     for (const Event& e : queue_) {
         switch (e.kind) {
+            case Event::Text:
+                if (textFocused_) textEvents_.push_back({TextEvent::Kind::Commit, e.text, 0, KeyCode::None});
+                break;
+            case Event::Composition:
+                if (textFocused_)
+                    textEvents_.push_back({TextEvent::Kind::Composition, e.text, e.finger, KeyCode::None});
+                break;
+            case Event::Wheel:
+                wheel_ += e.amount;
+                break;
             case Event::Key: {
+                if (textFocused_) {
+                    if (e.down) textEvents_.push_back({TextEvent::Kind::Key, {}, 0, e.key});
+                    break;
+                }
                 const auto i = Index(e.key);
                 if (keysChanged.count(static_cast<int>(i))) {
                     later.push_back(e);

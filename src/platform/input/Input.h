@@ -96,6 +96,15 @@ struct PointerEvent {
     bool down;
 };
 
+// What a focused text field receives this frame, in order: committed text (typed, pasted or from an
+// input method), the input method's composition in progress, and editing keys.
+struct TextEvent {
+    enum class Kind { Commit, Composition, Key } kind = Kind::Commit;
+    std::string text;  // Commit, Composition (empty: the composition ended)
+    int cursor = 0;    // Composition: the caret within it, in code points
+    KeyCode key = KeyCode::None;
+};
+
 class Input {
   public:
     // Game-facing queries of the current world's input.
@@ -115,6 +124,11 @@ class Input {
     void QueueMouseButton(bool down, Vector2 position);  // primary button only
     void QueueMouseMove(Vector2 position);
     void QueueTouch(int fingerId, Vector2 position, TouchPhase phase);
+    // Text for the focused field; without one it is dropped.
+    void QueueText(std::string text);
+    void QueueComposition(std::string text, int cursor);
+    // Mouse wheel: positive scrolls the content up (the wheel turned away from the player).
+    void QueueWheel(float lines);
     void BeginFrame();
     void SetPlatform(PlatformKind p) { platform_ = p; }
     PlatformKind Platform() const { return platform_; }
@@ -125,6 +139,15 @@ class Input {
     const std::vector<PointerEvent>& PointerEvents() const { return pointerEvents_; }
     void CapturePointer(int pointer);
     bool IsCaptured(int pointer) const { return captured_.count(pointer) != 0; }
+
+    // Text entry. While a field holds the focus every key goes to it alone: the game's key queries
+    // see nothing, so typing never enters a command. The backend starts the platform's text input
+    // (input method, on-screen keyboard) while TextFocused() and places it at TextRect().
+    void SetTextFocus(bool focused, Rect screenRect = {});
+    bool TextFocused() const { return textFocused_; }
+    Rect TextRect() const { return textRect_; }
+    const std::vector<TextEvent>& TextEvents() const { return textEvents_; }
+    float Wheel() const { return wheel_; }
 
     // Instance queries (the static ones forward here).
     bool Key(KeyCode k) const { return held_[Index(k)]; }
@@ -139,7 +162,9 @@ class Input {
   private:
     static std::size_t Index(KeyCode k) { return static_cast<std::size_t>(k); }
     struct Event {
-        enum Kind { Key, MouseButton, MouseMove, TouchEv } kind = Key;
+        enum Kind { Key, MouseButton, MouseMove, TouchEv, Text, Composition, Wheel } kind = Key;
+        std::string text;
+        float amount = 0;
         KeyCode key = KeyCode::None;
         bool down = false;
         Vector2 position;
@@ -157,6 +182,10 @@ class Input {
     std::set<int> captured_;
     std::set<int> releasingCaptured_;  // captured pointers released this frame: freed next frame
     PlatformKind platform_ = PlatformKind::Desktop;
+    std::vector<TextEvent> textEvents_;
+    bool textFocused_ = false;
+    Rect textRect_;
+    float wheel_ = 0;
 };
 
 }  // namespace Engine

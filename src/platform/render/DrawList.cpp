@@ -1,6 +1,7 @@
 #include "platform/render/DrawList.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -10,6 +11,7 @@
 #include "platform/render/Canvas.h"
 #include "platform/render/Gizmos.h"
 #include "platform/render/Image.h"
+#include "platform/render/ScrollRect.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
 
@@ -73,7 +75,7 @@ void AddWorldSprites(const World& world, DrawList& out) {
     AppendGizmoDrawItems(view, out.items);
 }
 
-void AddUiObject(GameObject& go, DrawList& out) {
+void AddUiObject(GameObject& go, DrawList& out, const std::optional<Rect>& clip) {
     if (!go.transform().IsRect()) return;
     for (const auto& c : go.Components()) {
         if (!Draws(*c)) continue;
@@ -88,6 +90,7 @@ void AddUiObject(GameObject& go, DrawList& out) {
             item.visible = image->FilledRect();
             item.color = color;
             item.sprite = image->sprite.Get();
+            if (clip) item.clipped = true, item.clip = *clip;
             if (color.a > 0 && item.visible.width > 0 && item.visible.height > 0) out.items.push_back(item);
         } else if (auto* text = dynamic_cast<Text*>(c.get())) {
             if (text->text().empty() || text->color().a <= 0) continue;
@@ -97,9 +100,26 @@ void AddUiObject(GameObject& go, DrawList& out) {
             item.rect = item.visible = go.transform().LocalRect();
             item.color = text->color();
             item.text = text;
+            if (clip) item.clipped = true, item.clip = *clip;
             out.items.push_back(item);
         }
     }
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// Parents before children; below a scroll view everything is clipped to its viewport.
+void AddUiTree(GameObject& go, DrawList& out, std::optional<Rect> clip) {
+    if (!go.activeSelf()) return;
+    AddUiObject(go, out, clip);
+    if (auto* scroll = go.GetComponent<ScrollRect>(); scroll && Draws(*scroll))
+        clip = clip ? Intersect(*clip, scroll->ScreenRect()) : scroll->ScreenRect();
+    for (Transform* child : go.transform().Children())
+        AddUiTree(child->gameObject(), out, clip);
 }
 
 }  // namespace
@@ -127,7 +147,7 @@ void BuildDrawList(const World& world, DrawList& out) {
     out.items.clear();
     AddWorldSprites(world, out);
     for (Canvas* canvas : CollectCanvases(world))
-        ForEachUiObject(*canvas, [&](GameObject& go) { AddUiObject(go, out); });
+        AddUiTree(canvas->gameObject(), out, std::nullopt);
 }
 
 }  // namespace Engine

@@ -27,6 +27,8 @@ struct DrawItem {
     const Text* text = nullptr;  // Kind::Text
     int sortingOrder = 0;        // world items: sprites and particles are drawn in this order
     bool additive = false;       // Kind::Sprite: light is added (glows) instead of alpha-blended
+    bool clipped = false;        // UI inside a scroll view: only the part within `clip` is drawn
+    Rect clip;                   // reference pixels
 };
 
 struct DrawList {

@@ -5,8 +5,11 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/Image.h"
+#include "platform/render/InputField.h"
+#include "platform/render/ScrollRect.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
+#include "platform/render/VerticalLayoutGroup.h"
 
 namespace Engine {
 
@@ -17,6 +20,9 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Register<Image>();
     registry.Register<Text>().Method("SetText", &Text::SetText);
     registry.Register<Button>();
+    registry.Register<InputField>().Method("Focus", &InputField::Focus);
+    registry.Register<ScrollRect>();
+    registry.Register<VerticalLayoutGroup>();
 }
 
 }  // namespace Engine

@@ -61,4 +61,44 @@ std::string ToValid(std::string_view bytes) {
     return out;
 }
 
+namespace {
+bool IsContinuation(char c) {
+    return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80;
+}
+}  // namespace
+
+std::size_t PreviousBoundary(std::string_view text, std::size_t at) {
+    if (at > text.size()) at = text.size();
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && IsContinuation(text[at]))
+        --at;
+    return at;
+}
+
+std::size_t NextBoundary(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    ++at;
+    while (at < text.size() && IsContinuation(text[at]))
+        ++at;
+    return at;
+}
+
+std::size_t OffsetOfCodePoint(std::string_view text, std::size_t index) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < index && at < text.size(); ++i)
+        at = NextBoundary(text, at);
+    return at;
+}
+
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (IsContinuation(c)) continue;
+        units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 }  // namespace Engine::Utf8

@@ -16,6 +16,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Letterbox.h"
+#include "platform/render/TextMetrics.h"
 
 namespace Engine {
 
@@ -88,8 +89,14 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* wi
         new SdlRenderDevice(std::make_unique<Impl>(nullptr, std::move(renderer))));
 }
 
-SdlRenderDevice::SdlRenderDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SdlRenderDevice::~SdlRenderDevice() = default;
+SdlRenderDevice::SdlRenderDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    // Text fields place their caret by the font that draws them.
+    SdlTextPainter* painter = impl_->text.get();
+    TextMetrics::SetMeasure([painter](int px, std::string_view line) { return painter->Measure(px, line); });
+}
+SdlRenderDevice::~SdlRenderDevice() {
+    TextMetrics::SetMeasure(nullptr);
+}
 
 Vector2 SdlRenderDevice::OutputSize() const {
     int w = 0, h = 0;
@@ -158,8 +165,23 @@ void SdlRenderDevice::DrawFrame(World& world) {
     // Nothing spills into the letterbox bars.
     SDL_RenderSetClipRect(r, &view);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    for (const DrawItem& item : impl_->list.items)
+    bool clipping = false;
+    for (const DrawItem& item : impl_->list.items) {
+        if (item.clipped) {
+            const Vector2 a = box.ReferenceToWindow({item.clip.x, item.clip.y + item.clip.height});
+            const Vector2 b = box.ReferenceToWindow({item.clip.x + item.clip.width, item.clip.y});
+            SDL_Rect clip{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                          static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
+            SDL_Rect inView{};
+            if (!SDL_IntersectRect(&clip, &view, &inView)) continue;
+            SDL_RenderSetClipRect(r, &inView);
+            clipping = true;
+        } else if (clipping) {
+            SDL_RenderSetClipRect(r, &view);
+            clipping = false;
+        }
         impl_->Draw(item, toOutput, box.scale);
+    }
     SDL_RenderSetClipRect(r, nullptr);
 
     auto captures = std::move(impl_->captures);

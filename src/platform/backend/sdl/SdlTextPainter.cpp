@@ -81,6 +81,15 @@ SdlTextPainter::LineTexture& SdlTextPainter::Line(TTF_Font* font, int px, const 
     return lines_.Insert(key, std::move(out), bytes);
 }
 
+float SdlTextPainter::Measure(int px, std::string_view line) {
+    TTF_Font* font = Font(std::max(1, px));
+    if (!font || line.empty()) return 0;
+    int w = 0, h = 0;
+    const std::string s(line);
+    if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+    return static_cast<float>(w);
+}
+
 void SdlTextPainter::Draw(const DrawItem& item, const Affine2D& toOutput, float scale) {
     const Text& text = *item.text;
     if (!(scale > 0)) return;

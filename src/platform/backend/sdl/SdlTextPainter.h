@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -27,6 +28,9 @@ class SdlTextPainter {
 
     // `toOutput` maps reference pixels to output pixels; `scale` is its uniform scale factor.
     void Draw(const DrawItem& item, const Affine2D& toOutput, float scale);
+
+    // The width of one line at `px` pixels (reference pixels when px is a reference size).
+    float Measure(int px, std::string_view line);
 
     // How many line textures were rendered so far.
     std::size_t RenderCount() const { return renderCount_; }

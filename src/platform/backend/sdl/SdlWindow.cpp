@@ -85,6 +85,7 @@ struct SdlWindow::Impl {
     bool minimized = false;
     bool background = false;  // mobile: the app went to the background
     std::map<SDL_FingerID, int> fingers;
+    bool textInput = false;  // the platform's text input (input method, on-screen keyboard) is on
 
     bool Paused() const { return !focused || minimized || background; }
     Vector2 ToReference(float x, float y) const {
@@ -114,6 +115,26 @@ struct SdlWindow::Impl {
         }
     }
     void Handle(const SDL_Event& e, Input& input);
+    // Starts or stops the platform's text input as a field takes or gives up the focus.
+    void SyncTextInput(const Input& input) {
+        if (input.TextFocused() == textInput) return;
+        textInput = input.TextFocused();
+        if (!textInput) {
+            SDL_StopTextInput();
+            return;
+        }
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window.get(), &w, &h);
+        const Letterbox box = Letterbox::Fit(w, h);
+        const Rect r = input.TextRect();
+        const Vector2 tl = box.ReferenceToWindow({r.x, r.y + r.height});
+        const Vector2 br = box.ReferenceToWindow({r.x + r.width, r.y});
+        SDL_Rect area{static_cast<int>(tl.x), static_cast<int>(tl.y), static_cast<int>(br.x - tl.x),
+                      static_cast<int>(br.y - tl.y)};
+        // The input method's candidate list opens next to the field.
+        SDL_SetTextInputRect(&area);
+        SDL_StartTextInput();
+    }
 };
 
 bool SdlWindow::DisplayAvailable(std::string& why) {
@@ -143,6 +164,8 @@ bool SdlWindow::DisplayAvailable(std::string& why) {
 }
 
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {
+    // Long compositions (a Chinese phrase) arrive whole instead of cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("window: SDL video cannot start: ") + SDL_GetError());
     impl_->window.reset(SDL_CreateWindow("Arrow Runner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
@@ -160,6 +183,9 @@ SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {
         throw;
     }
     SDL_SetWindowMinimumSize(impl_->window.get(), 320, 180);
+    // Desktop SDL starts with text input on; it stays off until a text field takes the focus, so that
+    // an input method never swallows the game's keys.
+    SDL_StopTextInput();
     Log::Info(std::string("window: renderer ") + impl_->device->RendererName());
 }
 
@@ -187,6 +213,7 @@ void SdlWindow::PumpEvents(Input& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         impl_->Handle(e, input);
+    impl_->SyncTextInput(input);
 }
 
 void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
@@ -224,9 +251,28 @@ void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
         case SDL_APP_DIDENTERFOREGROUND:
             background = false;
             break;
+        case SDL_TEXTINPUT:
+            input.QueueText(e.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            input.QueueComposition(e.edit.text, e.edit.start);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            input.QueueComposition(e.editExt.text ? e.editExt.text : "", e.editExt.start);
+            SDL_free(e.editExt.text);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            if (e.key.repeat) break;
+            // A held key repeats inside a text field (Backspace, the arrows), nowhere else.
+            if (e.key.repeat && !input.TextFocused()) break;
+            if (input.TextFocused() && e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_v &&
+                (e.key.keysym.mod & KMOD_CTRL)) {
+                if (char* clip = SDL_GetClipboardText()) {
+                    input.QueueText(clip);
+                    SDL_free(clip);
+                }
+                break;
+            }
             if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
                 if (e.type == SDL_KEYDOWN) FlipFullscreen(window.get());
                 break;
