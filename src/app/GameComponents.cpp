@@ -31,7 +31,9 @@
 #include "platform/render/RegisterRenderComponents.h"
 #include "results/InFinish.h"
 #include "results/LeaderBoardManager.h"
+#include "runner/DialogGroup.h"
 #include "runner/RunPlayer.h"
+#include "runner/UI_InRunningManager.h"
 
 namespace Game {
 
@@ -64,6 +66,8 @@ void RegisterGameComponents() {
     r.Register<ComboText>();
     r.Register<BurstFade>();
     r.Register<RunPlayer>();
+    r.Register<UI_InRunningManager>();
+    r.Register<DialogGroup>().Method("SetState", &DialogGroup::SetStateByName);
     r.Register<InFinish>();
     r.Register<Engine::Animation>();
     r.Register<MoveHelper>();

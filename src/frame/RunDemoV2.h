@@ -33,6 +33,9 @@ class RunDemoV2 : public Engine::Component {
     void UI_Swich_HitBoss();
     void UISwichUI_Finish(const FinishData& finishData);
     void LevelSetting();
+    // The character died in the run and has come to rest: the play ends on the results panel with
+    // its counters, as a battle death does.
+    void RunnerDeathEnd();
 
   protected:
     void Start() override;

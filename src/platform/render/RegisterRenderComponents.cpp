@@ -5,6 +5,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/Image.h"
+#include "platform/render/Parallax.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
 
@@ -17,6 +18,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Register<Image>();
     registry.Register<Text>().Method("SetText", &Text::SetText);
     registry.Register<Button>();
+    registry.Register<Parallax>();
 }
 
 }  // namespace Engine
