@@ -1,6 +1,7 @@
 #include "app/GameHost.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/StaticReset.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystems.h"
 #include "platform/input/Input.h"
@@ -28,6 +30,7 @@
 #include "results/LeaderBoardManager.h"
 #include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
+#include "runner/UI_InRunningManager.h"
 
 #ifndef AR_DEFAULT_ASSETS
 #define AR_DEFAULT_ASSETS "assets"
@@ -41,9 +44,7 @@ void ResetProcessState() {
     HitManager::hitManager.Reset();
     HitManager::Combo = HitManager::MostHightCombo = HitManager::EnemyDefeats = HitManager::TotlaScore = 0;
     HitManager::EnemyAtk_Time = 0;
-    RunPlayer::runPlayer.Reset();
-    RunPlayer::PlayerDead = false;
-    RunPlayer::Skill.clear();
+    Engine::StaticReset::Run(Engine::ResetScope::Process);
     SingleManagerHelper::UnloadScene().Clear();
     TakeScreenshot::settingOn = false;
     TakeScreenshot::localClock = nullptr;
@@ -56,8 +57,13 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     world_ = std::make_unique<Engine::World>();
     world_->input().SetPlatform(options_.platform);
     world_->random().seed(options_.seed);
-    if (options_.autoplay)
+    if (options_.autoplay) {
         bot_ = std::make_unique<BattleBot>(*options_.autoplay, options_.reactionMs, options_.seed);
+        // The stage's flight plan lies beside it; a copy of the assets without one flies nothing.
+        const std::string plan = options_.assetsDir + "/scenes/stage-flight.json";
+        if (std::filesystem::exists(plan))
+            pilot_ = std::make_unique<RunnerPilot>(RunnerPilot::LoadPlan(plan));
+    }
     world_->assets().SetRoot(options_.assetsDir);
     world_->SetBuildList({"scenes/boot.json", "scenes/stage.json"});
     const std::string root = options_.assetsDir;
@@ -142,6 +148,7 @@ void GameHost::ApplyScript() {
 
 void GameHost::Step(double realDelta) {
     ApplyScript();
+    if (pilot_) pilot_->BeforeFrame(*world_);
     if (bot_) bot_->BeforeFrame(*world_, realDelta);
     if (renderer_)
         for (const auto& shot : options_.screenshots)
@@ -154,6 +161,13 @@ nlohmann::ordered_json GameHost::Report() const {
     nlohmann::ordered_json r;
     r["frame"] = world_->FrameIndex();
     r["phase"] = Engine::EnumName(RunDemoV2::status);
+    if (RunDemoV2* demo = RunDemoV2::runDemo.Get())
+        r["stage"] = {{"status", Engine::EnumName(RunDemoV2::status)},
+                      {"GetItem", demo->GetItem},
+                      {"MaxItem", demo->MaxItem},
+                      {"StartHit", demo->StartHit}};
+    else
+        r["stage"] = nullptr;
     r["counters"] = {{"Combo", HitManager::Combo},
                      {"MostHightCombo", HitManager::MostHightCombo},
                      {"EnemyDefeats", HitManager::EnemyDefeats},
@@ -187,6 +201,7 @@ nlohmann::ordered_json GameHost::Report() const {
         const Engine::Vector3 at = p->transform().position();
         const Engine::Vector2 v = p->rigidbody2D ? p->rigidbody2D->velocity() : Engine::Vector2{};
         const PlayerData& d = p->M_data;
+        const Engine::Color tint = p->Tint();
         r["player"] = {{"position", {at.x, at.y}},
                        {"velocity", {v.x, v.y}},
                        {"OnGround", p->OnGround},
@@ -198,9 +213,20 @@ nlohmann::ordered_json GameHost::Report() const {
                          {"Def", d.Def},
                          {"NowDef", d.NowDef}}},
                        {"PlayerDead", RunPlayer::PlayerDead},
-                       {"IsDead", p->IsDead()}};
+                       {"IsDead", p->IsDead()},
+                       {"Skill", RunPlayer::Skill},
+                       {"DmgColdDown", p->DmgColdDown},
+                       {"tint", {tint.r, tint.g, tint.b, tint.a}}};
     } else {
         r["player"] = nullptr;
+    }
+    if (UI_InRunningManager* hud = UI_InRunningManager::inRunningManager.Get()) {
+        const Engine::Vector2 marker = hud->UI_PlayerProgress->anchoredPosition();
+        r["runningHud"] = {{"RunningBar", hud->RunningBar->fillAmount()},
+                           {"ItemBar", hud->ItemBar->fillAmount()},
+                           {"UI_PlayerProgress", {marker.x, marker.y}}};
+    } else {
+        r["runningHud"] = nullptr;
     }
     if (Engine::Camera* cam = Engine::Camera::Main()) {
         const Engine::Vector3 c = cam->transform().position();
