@@ -31,10 +31,11 @@ class RunPlayer : public Engine::Component {
     static inline Engine::Event<> RunnerDeathSettled;
     static inline Engine::StaticReset resetStatics{Engine::ResetScope::Process, [] {
                                                        runPlayer.Reset();
-                                                       PlayerDead = false;
                                                        Skill.clear();
                                                        RunnerDeathSettled.Clear();
                                                    }};
+    // A restart after a runner death must not start the new play dead.
+    static inline Engine::StaticReset resetDeath{Engine::ResetScope::Play, [] { PlayerDead = false; }};
 
     Engine::Prefab<Engine::ParticleSystem> Effect;
     Engine::Ref<Engine::ParticleSystem> FlyEffect;

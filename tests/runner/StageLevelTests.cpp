@@ -8,6 +8,7 @@
 
 #include "harness/TestGame.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/StaticReset.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Parallax.h"
@@ -100,6 +101,8 @@ TEST(StageLevel, ARunnerDeathEndsOnTheResultsPanelOnceTheCharacterRests) {
     const auto r = g.host().Report();
     EXPECT_EQ(r["results"]["shown"], true);
     EXPECT_EQ(r["player"]["PlayerDead"], true);
+    Engine::StaticReset::Run(Engine::ResetScope::Play);  // what a restart does
+    EXPECT_FALSE(RunPlayer::PlayerDead) << "a new play must not start dead";
 }
 
 TEST(StageLevel, FarLayersDriftSlowerThanTheGround) {
