@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     Bench::PrintAudioStartLatency();
     Bench::PrintRunnerPhysicsStep(std::max(500, frames / 2));
     Bench::PrintRunnerFrame(renderFrames);
+    Bench::PrintRunnerWholeRun();
     Bench::PrintEnemyDefeatFrame(20);
     Bench::PrintAutoplayPlays(20, 60);
     Bench::PrintResultsTimes(5);

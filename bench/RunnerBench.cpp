@@ -7,10 +7,8 @@
 #include "app/GameHost.h"
 #include "platform/backend/sdl/SdlBaseline.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
-#include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "stage/RunDemoV2.h"
 
 #include "BenchOptions.h"
 
@@ -22,34 +20,30 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
+// The stage flown by the pilot, as a player would see it.
+Game::GameOptions PilotedRun() {
+    Game::GameOptions o = Bench::HeadlessOptions(Game::Status::Run);
+    o.autoplay = 1.0;
+    return o;
+}
+
 void PrintRunnerPhysicsStep(int steps) {
-    Game::GameHost host(Bench::HeadlessOptions(Game::Status::Run));
+    Game::GameHost host(PilotedRun());
     host.world().logEcho = false;
     host.Boot();
     for (int i = 0; i < 3; ++i)
         host.Step();
-    // 200 more static colliders along the level, as its obstacles and pick-ups will be.
-    Engine::Transform* level = &Engine::GameObject::Find("SceneObject")->transform();
-    for (int i = 0; i < 200; ++i) {
-        Engine::GameObject* go = host.world().CreateObject("Block " + std::to_string(i), level);
-        go->transform().SetPosition(
-            {-4.0f + 1.1f * static_cast<float>(i), -1.5f + static_cast<float>(i % 5), 0});
-        auto* box = go->AddComponent<Engine::BoxCollider2D>();
-        box->size = {0.6f, 0.6f};
-        box->isTrigger = i % 2 == 0;
-    }
     Engine::PhysicsWorld& physics = *Engine::PhysicsWorld::Of(host.world());
     const auto t0 = Clock::now();
     for (int i = 0; i < steps; ++i)
         physics.Step(0.02f);
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / steps;
-    std::printf(
-        "runner physics step (character, 12 ground tiles, 200 static colliders; %zu bodies): %.1f us/step\n",
-        physics.BodyCount(), us);
+    std::printf("runner physics step (the designed level: %zu bodies): %.1f us/step\n", physics.BodyCount(),
+                us);
 }
 
 void PrintRunnerFrame(int frames) {
-    Game::GameHost host(Bench::HeadlessOptions(Game::Status::Run));
+    Game::GameHost host(PilotedRun());
     host.world().logEcho = false;
     auto device = Engine::SdlRenderDevice::CreateOffscreen();
     host.SetRenderer(device.get());
@@ -57,19 +51,33 @@ void PrintRunnerFrame(int frames) {
     for (int i = 0; i < 30; ++i)
         host.Step();  // warm the texture caches
     const auto t0 = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        // Fly for a second, fall for a second: flame, dust, frames of every runner state.
-        if (i % 120 == 0) host.world().input().QueueKey(Engine::KeyCode::Space, true);
-        if (i % 120 == 60) host.world().input().QueueKey(Engine::KeyCode::Space, false);
+    for (int i = 0; i < frames; ++i)
         host.Step();
-    }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;
     host.SetRenderer(nullptr);
     const double bare = Engine::MeasureBareSdlLoop(frames);
     std::printf(
-        "--phase Run full frame offscreen 1920x1080: %.2f ms/frame; bare clear+present: %.2f ms/frame; "
-        "ratio %.1f\n",
+        "--phase Run full frame offscreen 1920x1080 (piloted): %.2f ms/frame; bare clear+present: %.2f "
+        "ms/frame; ratio %.1f\n",
         ms, bare, bare > 0 ? ms / bare : 0.0);
+}
+
+void PrintRunnerWholeRun() {
+    Game::GameHost host(PilotedRun());
+    host.world().logEcho = false;
+    host.Boot();
+    const auto t0 = Clock::now();
+    std::int64_t frames = 0;
+    while (Game::RunDemoV2::status != Game::Status::HitBoss && frames < 120 * 60) {
+        host.Step();
+        ++frames;
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double simulated = static_cast<double>(frames) / 60.0;
+    std::printf(
+        "whole piloted run headless, start to battle: %.1f simulated s in %.2f wall s: %.4f wall s per "
+        "simulated s\n",
+        simulated, wall, wall / simulated);
 }
 
 }  // namespace Bench

@@ -33,7 +33,9 @@
 #include "results/LeaderBoardUI.h"
 #include "results/LeaderItem.h"
 #include "results/SetNameDialog.h"
+#include "runner/DialogGroup.h"
 #include "runner/RunPlayer.h"
+#include "runner/UI_InRunningManager.h"
 #include "stage/RunDemoV2.h"
 #include "tutorial/SimpleLifeTimeScope.h"
 #include "tutorial/SwipeCheck.h"
@@ -75,6 +77,8 @@ void RegisterGameComponents() {
     r.Register<ComboText>();
     r.Register<BurstFade>();
     r.Register<RunPlayer>();
+    r.Register<UI_InRunningManager>();
+    r.Register<DialogGroup>().Method("SetState", &DialogGroup::SetStateByName);
     r.Register<InFinish>();
     r.Register<Engine::Animation>();
     r.Register<MoveHelper>();

@@ -1,6 +1,7 @@
 #include "app/GameHost.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -30,6 +31,7 @@
 #include "results/LeaderBoardReport.h"
 #include "results/ScoreOutbox.h"
 #include "runner/RunPlayer.h"
+#include "runner/UI_InRunningManager.h"
 #include "stage/RunDemoV2.h"
 #include "tutorial/TutorialManager.h"
 #include "tutorial/TutorialReport.h"
@@ -52,8 +54,13 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     world_ = std::make_unique<Engine::World>();
     world_->input().SetPlatform(options_.platform);
     world_->random().seed(options_.seed);
-    if (options_.autoplay)
+    if (options_.autoplay) {
         bot_ = std::make_unique<BattleBot>(*options_.autoplay, options_.reactionMs, options_.seed);
+        // The stage's flight plan lies beside it; a copy of the assets without one flies nothing.
+        const std::string plan = options_.assetsDir + "/scenes/stage-flight.json";
+        if (std::filesystem::exists(plan))
+            pilot_ = std::make_unique<RunnerPilot>(RunnerPilot::LoadPlan(plan));
+    }
     world_->assets().SetRoot(options_.assetsDir);
     world_->SetBuildList({"scenes/boot.json", "scenes/stage.json"});
     const std::string root = options_.assetsDir;
@@ -150,6 +157,7 @@ void GameHost::ApplyScript() {
 
 void GameHost::Step(double realDelta) {
     ApplyScript();
+    if (pilot_) pilot_->BeforeFrame(*world_);
     if (bot_) bot_->BeforeFrame(*world_, realDelta);
     if (renderer_)
         for (const auto& shot : options_.screenshots)
@@ -175,6 +183,13 @@ nlohmann::ordered_json GameHost::Report() const {
     nlohmann::ordered_json r;
     r["frame"] = world_->FrameIndex();
     r["phase"] = Engine::EnumName(RunDemoV2::status);
+    if (RunDemoV2* demo = RunDemoV2::runDemo.Get())
+        r["stage"] = {{"status", Engine::EnumName(RunDemoV2::status)},
+                      {"GetItem", demo->GetItem},
+                      {"MaxItem", demo->MaxItem},
+                      {"StartHit", demo->StartHit}};
+    else
+        r["stage"] = nullptr;
     r["counters"] = {{"Combo", HitManager::Combo},
                      {"MostHightCombo", HitManager::MostHightCombo},
                      {"EnemyDefeats", HitManager::EnemyDefeats},
@@ -208,6 +223,7 @@ nlohmann::ordered_json GameHost::Report() const {
         const Engine::Vector3 at = p->transform().position();
         const Engine::Vector2 v = p->rigidbody2D ? p->rigidbody2D->velocity() : Engine::Vector2{};
         const PlayerData& d = p->M_data;
+        const Engine::Color tint = p->Tint();
         r["player"] = {{"position", {at.x, at.y}},
                        {"velocity", {v.x, v.y}},
                        {"OnGround", p->OnGround},
@@ -219,9 +235,20 @@ nlohmann::ordered_json GameHost::Report() const {
                          {"Def", d.Def},
                          {"NowDef", d.NowDef}}},
                        {"PlayerDead", RunPlayer::PlayerDead},
-                       {"IsDead", p->IsDead()}};
+                       {"IsDead", p->IsDead()},
+                       {"Skill", RunPlayer::Skill},
+                       {"DmgColdDown", p->DmgColdDown},
+                       {"tint", {tint.r, tint.g, tint.b, tint.a}}};
     } else {
         r["player"] = nullptr;
+    }
+    if (UI_InRunningManager* hud = UI_InRunningManager::inRunningManager.Get()) {
+        const Engine::Vector2 marker = hud->UI_PlayerProgress->anchoredPosition();
+        r["runningHud"] = {{"RunningBar", hud->RunningBar->fillAmount()},
+                           {"ItemBar", hud->ItemBar->fillAmount()},
+                           {"UI_PlayerProgress", {marker.x, marker.y}}};
+    } else {
+        r["runningHud"] = nullptr;
     }
     if (Engine::Camera* cam = Engine::Camera::Main()) {
         const Engine::Vector3 c = cam->transform().position();

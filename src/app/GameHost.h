@@ -10,6 +10,7 @@
 #include "app/BattleBot.h"
 #include "app/GameOptions.h"
 #include "app/InputScript.h"
+#include "app/RunnerPilot.h"
 #include "platform/core/World.h"
 
 namespace Engine {
@@ -76,7 +77,8 @@ class GameHost {
     std::unique_ptr<Engine::HttpClient> http_;  // polled right after input, once per frame
     std::unique_ptr<ScoreOutbox> outbox_;       // pumped right after the HTTP client
     Engine::RenderDevice* renderer_ = nullptr;
-    std::unique_ptr<BattleBot> bot_;  // --autoplay
+    std::unique_ptr<BattleBot> bot_;      // --autoplay
+    std::unique_ptr<RunnerPilot> pilot_;  // --autoplay, through the stage
     std::vector<ScriptEvent> script_;
     std::size_t nextEvent_ = 0;
 };

@@ -69,7 +69,8 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40))
         ->capture_default_str();
     app.add_option("--autoplay", out.autoplay,
-                   "The battle bot plays: ACCURACY (0 to 1) of its entries are right")
+                   "The bots play: the pilot flies the stage, the battle bot gets ACCURACY (0 to 1) of its "
+                   "entries right")
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--reaction-ms", out.reactionMs, "The battle bot's reaction time in milliseconds")
         ->check(CLI::Range(0, 60000))

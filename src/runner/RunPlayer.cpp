@@ -1,13 +1,24 @@
 #include "runner/RunPlayer.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "frame/RunDemoBase.h"
+#include "frame/TagName.h"
+#include "platform/anim/Animation.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/physics/Collision2D.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/render/Gizmos.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/task/Awaitables.h"
+#include "platform/tween/TransformTweens.h"
+#include "runner/UI_InRunningManager.h"
 
 namespace Game {
 
@@ -137,6 +148,188 @@ void RunPlayer::SpawnBloodEffect() {
 void RunPlayer::SetPlayerIsDead() {
     isDead_ = true;
     SpriteAni->Play("Dead");
+}
+
+}  // namespace Game
+
+namespace Game {
+
+namespace {
+
+const std::string* LabelOf(const Engine::GameObject& go) {
+    const TagName* label = go.GetComponent<TagName>();
+    return label ? &label->m_TagName : nullptr;
+}
+
+std::string VectorText(Engine::Vector3 v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+    return buf;
+}
+
+// Products of whole stats by the bonus factors, in whole numbers: a product that is whole to seven
+// significant digits (float rounding aside) converts exactly, any other is rounded to the nearest.
+std::int32_t Whole(float value) {
+    return static_cast<std::int32_t>(std::lround(value));
+}
+
+}  // namespace
+
+void RunPlayer::OnTriggerEnter2D(Engine::Collider2D* other) {
+    Engine::GameObject& go = other->gameObject();
+    const std::string* label = LabelOf(go);
+    if (!label) return;
+    if (*label == "Item1") {
+        ItemCollected(go);
+    } else if (*label == "RayDead") {
+        if (!DmgColdDown) HazardHit(*other, 1, false);
+    } else if (label->find("Skill") != std::string::npos) {
+        SkillCollected(go, *label);
+    }
+}
+
+void RunPlayer::OnCollisionEnter2D(const Engine::Collision2D& collision) {
+    const std::string* label = LabelOf(collision.gameObject());
+    if (label && *label == "RayDead" && !DmgColdDown) HazardHit(*collision.collider, 100, true);
+}
+
+void RunPlayer::OnCollisionExit2D(const Engine::Collision2D&) {}
+
+void RunPlayer::OnTriggerExit2D(Engine::Collider2D* other) {
+    Engine::GameObject& go = other->gameObject();
+    if (go.name() == "LvEnd") LevelEnd();
+    // The object may have gone in the level end's steps; the hazard test still reads its label.
+    const std::string* label = LabelOf(go);
+    if (label && *label == "RayDead" && !DmgColdDown) HazardHit(*other, 100, true);
+}
+
+void RunPlayer::ItemCollected(Engine::GameObject& item) {
+    // The item's own pick-up clip hides it and switches its trigger off, so it counts once.
+    Engine::Animation* pickup = item.GetComponent<Engine::Animation>();
+    if (!pickup) throw Engine::SceneFault("item '" + item.Path() + "' has no Animation for its pick-up clip");
+    pickup->Play();
+    if (Effect) {
+        Engine::ParticleSystem* fx = Engine::Instantiate(Effect);
+        fx->transform().SetPosition(transform().position());
+        fx->Play();
+        Engine::Destroy(&fx->gameObject(), 2);
+    }
+    RunDemoBase::runDemo->GetItem += 1;
+    UI_InRunningManager::inRunningManager->SetItemBar();
+}
+
+void RunPlayer::SkillCollected(Engine::GameObject& pickup, const std::string& label) {
+    Skill.push_back(label);
+    Engine::Destroy(&pickup);
+    if (SkillEffect) {
+        Engine::ParticleSystem* fx = Engine::Instantiate(SkillEffect);
+        fx->transform().SetPosition(transform().position());
+        fx->Play();
+    }
+}
+
+void RunPlayer::HazardHit(const Engine::Collider2D& hazard, int damage, bool push) {
+    // Tested and set in the same call: two hazards in one step cost damage once.
+    ColdDownStart().Forget();
+    M_data.Hp -= damage;
+    if (M_data.Hp <= 0) {
+        SetTint(Engine::Color{0, 0, 0, 1});
+        if (!PlayerDead) {
+            PlayerDead = true;
+            SettleAfterDeath().Forget();
+        }
+    }
+    const Engine::Vector3 at = transform().position();
+    const Engine::Vector2 closest = Engine::Physics2D::ClosestPoint(at.XY(), hazard);
+    rigidbody2D->SetVelocity({0, 0});
+    if (push) rigidbody2D->AddForce((at.XY() - closest) * Dmgpow, Engine::ForceMode2D::Force);
+    Engine::Vector3 d = at - Engine::Vector3{closest.x, closest.y, 0};
+    const float len = d.Magnitude();
+    d = len > 0.00001f ? d * (1.0f / len) : Engine::Vector3{0, 0, 0};
+    Engine::Log::Info("反彈方向" + VectorText(d));
+    if (d.y < -0.2f)
+        SpriteAni->SetTrigger("HitHead");
+    else if (d.y > 0.2f)
+        SpriteAni->SetTrigger("HitFoot");
+    else
+        SpriteAni->SetTrigger("Hit");
+}
+
+Engine::Task<> RunPlayer::ColdDownStart() {
+    DmgColdDown = true;
+    SetTint(Engine::Color{0, 1, 0, 1});
+    co_await Engine::Delay(1500);
+    SetTint(Engine::Color::White());
+    DmgColdDown = false;
+}
+
+Engine::Task<> RunPlayer::SettleAfterDeath() {
+    const float diedAt = Engine::Time::time();
+    // The hit itself stops the body; give the knock-back a moment to act before asking for rest.
+    co_await Engine::Delay(250);
+    co_await Engine::WaitUntil([this, diedAt] {
+        const Engine::Vector2 v = rigidbody2D->velocity();
+        return std::hypot(v.x, v.y) < 0.05f || Engine::Time::time() - diedAt >= 2.0f;
+    });
+    RunnerDeathSettled.Raise();
+}
+
+int RunPlayer::Point(float getItem, float maxItem, int hp, int maxHp) {
+    const float r = getItem / maxItem;  // MaxItem 0 gives NaN or infinity: no grade below matches 6
+    int item = 0;
+    if (r == 1.0f)
+        item = 6;
+    else if (r > 0.75f)
+        item = 4;
+    else if (r > 0.5f)
+        item = 3;
+    else if (r > 0.25f)
+        item = 2;
+    else if (r > 0)
+        item = 1;
+    const float h = static_cast<float>(hp) / static_cast<float>(maxHp);
+    int health = 0;
+    if (h == 1.0f)
+        health = 4;
+    else if (h > 0.5f)
+        health = 2;
+    else if (h > 0)
+        health = 1;
+    return item + health;
+}
+
+RunPlayer::Bonus RunPlayer::BonusFor(int point) {
+    if (point >= 10) return {1.3f, 1.1f, 3};
+    if (point >= 8) return {1.2f, 1, 3};
+    if (point >= 5) return {1.15f, 1, 2};
+    if (point >= 3) return {1.1f, 1, 1};
+    return {};
+}
+
+void RunPlayer::LevelEnd() {
+    RunDemoBase& demo = *RunDemoBase::runDemo;
+    demo.StartHit = true;
+    demo.UI_Swich_HitBoss();
+    const float atk = static_cast<float>(M_data.Atk), def = static_cast<float>(M_data.Def);
+    const Bonus bonus = BonusFor(Point(demo.GetItem, demo.MaxItem, M_data.Hp, M_data.MaxHp));
+    if (bonus.effect == 3) TopBuff->Play();
+    if (bonus.effect == 2) MidBuff->Play();
+    if (bonus.effect == 1) LowBuff->Play();
+    M_data.NowAtk = Whole(atk * bonus.atk);
+    M_data.NowDef = Whole(def * bonus.def);
+    Engine::DOMove(transform(), moveTargetPos->position(), 3).OnComplete([this] {
+        SpriteAni->Play("Atk1Idle");
+        RunDemoBase::status = Status::HitBoss;
+    });
+}
+
+Engine::Color RunPlayer::Tint() const {
+    const Engine::SpriteRenderer* sprite = GetComponent<Engine::SpriteRenderer>();
+    return sprite ? sprite->color : Engine::Color::White();
+}
+
+void RunPlayer::SetTint(Engine::Color c) {
+    if (Engine::SpriteRenderer* sprite = GetComponent<Engine::SpriteRenderer>()) sprite->color = c;
 }
 
 }  // namespace Game

@@ -7,24 +7,32 @@
 #include "platform/core/StaticReset.h"
 #include "platform/core/Transform.h"
 #include "platform/data/Prefab.h"
+#include "platform/event/Event.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Image.h"
+#include "platform/task/Task.h"
 #include "runner/PlayerData.h"
 
 namespace Game {
 
 // The player character of the whole stage: carried right by the stage controller while running, kept
-// in the air by the fly control, animated and hurt by the battle. Its contact handlers (items, skills,
-// hazards, the level end) and SpawnBloodEffect come with the level's pick-ups and hazards: until then
-// the physics messages reach it and change nothing, and the fields they use are plain data.
+// in the air by the fly control, animated and hurt by the battle. Its contacts with the level collect
+// items and skills, cost hit points at hazards and, past the level end, grade the run and walk it to
+// the battle position.
 class RunPlayer : public Engine::Component {
     AR_COMPONENT(RunPlayer)
   public:
     static inline Engine::Ref<RunPlayer> runPlayer{"RunPlayer.runPlayer"};
     static inline bool PlayerDead = false;
     static inline std::vector<std::string> Skill;
-    static inline Engine::StaticReset resetPlayer{Engine::ResetScope::Process, [] { runPlayer.Reset(); }};
+    // Raised once the character killed in the run has come to rest (or 2 s after the death): the stage
+    // above listens and ends the play, so that a runner death never leaves a frozen screen.
+    static inline Engine::Event<> RunnerDeathSettled;
+    static inline Engine::StaticReset resetPlayer{Engine::ResetScope::Process, [] {
+                                                      runPlayer.Reset();
+                                                      RunnerDeathSettled.Clear();
+                                                  }};
     // A death or the skills of the last play must not carry into the next one.
     static inline Engine::StaticReset resetPlay{Engine::ResetScope::Play, [] {
                                                     PlayerDead = false;
@@ -60,6 +68,27 @@ class RunPlayer : public Engine::Component {
 
     void Reflect(Engine::FieldVisitor& v) override;
 
+    // The contact handlers, called by the physics engine after each step.
+    void OnTriggerEnter2D(Engine::Collider2D* other) override;
+    void OnCollisionEnter2D(const Engine::Collision2D& collision) override;
+    void OnCollisionExit2D(const Engine::Collision2D& collision) override;
+    void OnTriggerExit2D(Engine::Collider2D* other) override;
+
+    // The run's points (0 to 10): the item grade plus the health grade.
+    static int Point(float getItem, float maxItem, int hp, int maxHp);
+    // The level-end bonus of a grade: the attack and defence factors and which effect it starts
+    // (0 none, 1 LowBuff, 2 MidBuff, 3 TopBuff).
+    struct Bonus {
+        float atk = 1, def = 1;
+        int effect = 0;
+    };
+    static Bonus BonusFor(int point);
+
+    // The hazard cooldown: green for 1.5 s of game time, hazards ignored meanwhile.
+    Engine::Task<> ColdDownStart();
+    // The tint of the character's own sprite renderer.
+    Engine::Color Tint() const;
+
     // The per-frame steps, in the order Update runs them.
     void Player_Input();
     void mobileInPut();
@@ -76,6 +105,13 @@ class RunPlayer : public Engine::Component {
 
   private:
     void AddFlyForce();
+    void ItemCollected(Engine::GameObject& item);
+    void SkillCollected(Engine::GameObject& pickup, const std::string& label);
+    // A "RayDead" hazard: `damage` points, a knock-back force when `push`.
+    void HazardHit(const Engine::Collider2D& hazard, int damage, bool push);
+    void LevelEnd();
+    void SetTint(Engine::Color c);
+    Engine::Task<> SettleAfterDeath();
     bool isDead_ = false;
 };
 

@@ -38,8 +38,24 @@ void RunDemoV2::Start() {
     CamaraPos = Player->transform().position() - cam.position();
     Y_lock = cam.position().y;
     LevelSetting();
-    // A stage that starts in the battle (development runs) shows the battle HUD from the first frame.
-    if (status == Status::HitBoss) UI_Swich_HitBoss();
+    RunPlayer::RunnerDeathSettled.Add(*this, &RunDemoV2::RunnerDeathEnd);
+    // A stage that starts in the battle (development runs) stands the character where the walk from
+    // the level end leaves it, with the camera settled on it, and shows the battle HUD at once.
+    if (status == Status::HitBoss) {
+        if (RunPlayer* runner = Player->GetComponent<RunPlayer>(); runner && runner->moveTargetPos)
+            Player->transform().SetPosition(runner->moveTargetPos->position());
+        const Engine::Vector3 p = Player->transform().position();
+        cam.SetPosition({p.x - CamaraPos.x, Y_lock, p.z - CamaraPos.z});
+        UI_Swich_HitBoss();
+    }
+}
+
+void RunDemoV2::RunnerDeathEnd() {
+    FinishData data;
+    data.EnemyDefeats = HitManager::EnemyDefeats;
+    data.highestCombo = HitManager::MostHightCombo;
+    data.totalScore = HitManager::TotlaScore;
+    UISwichUI_Finish(data);
 }
 
 void RunDemoV2::LevelSetting() {

@@ -30,6 +30,9 @@ class RunDemoV2 : public RunDemoBase {
     void UI_Swich_HitBoss() override;
     void UISwichUI_Finish(const FinishData& finishData);
     void LevelSetting();
+    // The character died in the run and has come to rest: the play ends on the results panel with
+    // its counters, as a battle death does.
+    void RunnerDeathEnd();
 
   protected:
     void Start() override;

@@ -14,6 +14,8 @@ using Game::Status;
 using Harness::TestGame;
 
 namespace {
+// The items ("Item1") placed in the stage scene.
+constexpr float kLevelItems = 14;
 Engine::Transform& Cam() {
     return Engine::Camera::Main()->transform();
 }
@@ -74,12 +76,12 @@ TEST(RunDemoV2, AutoRunOnlyInRunAndStopsWhenTheRunnerDies) {
 
 TEST(RunDemoV2, CountsActiveItemLabelsOnly) {
     TestGame g(Harness::HeadlessOptions(Status::Run));
-    EXPECT_EQ(RunDemoV2::runDemo->MaxItem, 3);
+    EXPECT_EQ(RunDemoV2::runDemo->MaxItem, kLevelItems);
     EXPECT_EQ(RunDemoV2::runDemo->GetItem, 0);
     Engine::GameObject::Find("Iron")->SetActive(false);
     Engine::GameObject::Find("Wood")->GetComponent<Game::TagName>()->m_TagName = "Item2";
     RunDemoV2::runDemo->LevelSetting();
-    EXPECT_EQ(RunDemoV2::runDemo->MaxItem, 1);
+    EXPECT_EQ(RunDemoV2::runDemo->MaxItem, kLevelItems - 2);
 }
 
 TEST(RunDemoV2, PhaseSurvivesAStageReload) {
@@ -98,7 +100,7 @@ TEST(RunDemoV2, PhaseSurvivesAStageReload) {
     ASSERT_TRUE(RunDemoV2::runDemo);
     EXPECT_NE(RunDemoV2::runDemo->InstanceId(), first);
     EXPECT_EQ(RunDemoV2::status, Status::Run);
-    EXPECT_EQ(RunDemoV2::runDemo->MaxItem, 3);
+    EXPECT_EQ(RunDemoV2::runDemo->MaxItem, kLevelItems);
 }
 
 TEST(RunDemoV2, PanelsSwitchForTheBattleAndTheResults) {

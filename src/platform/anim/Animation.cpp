@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/FieldVisitor.h"
+#include "platform/physics/Collider2D.h"
 #include "platform/render/Graphic.h"
 #include "platform/render/Image.h"
 
@@ -120,6 +121,14 @@ void Animation::Bind(State& s) {
                        "'" + t->gameObject().name() + "' has no Image or Text to fade; the curve is skipped");
                 continue;
             }
+        } else if (curve.property == ClipProperty::ColliderEnabled) {
+            for (Collider2D* col : t->gameObject().GetComponents<Collider2D>())
+                b.colliders.emplace_back(col);
+            if (b.colliders.empty()) {
+                Report(c, curve.pointer + "/property",
+                       "'" + t->gameObject().name() + "' has no collider to switch; the curve is skipped");
+                continue;
+            }
         } else if (curve.property == ClipProperty::FillAmount) {
             b.image = t->gameObject().GetComponent<Image>();
             if (!b.image) {
@@ -175,6 +184,11 @@ void Animation::Sample(State& s, float t) {
                 break;
             case ClipProperty::FillAmount:
                 if (Image* img = b.image.Get()) img->SetFillAmount(v);
+                break;
+            case ClipProperty::ColliderEnabled:
+                for (const Ref<Collider2D>& col : b.colliders)
+                    if (Collider2D* cc = col.Get(); cc && cc->Enabled() != (v >= 0.5f))
+                        cc->SetEnabled(v >= 0.5f);
                 break;
         }
     }

@@ -22,6 +22,7 @@ namespace Engine {
 
 class Graphic;
 class Image;
+class Collider2D;
 class Transform;
 
 class Animation : public Component {
@@ -59,6 +60,7 @@ class Animation : public Component {
         Ref<Transform> transform;
         Ref<Graphic> graphic;
         Ref<Image> image;
+        std::vector<Ref<Collider2D>> colliders;
         bool ok = false;
     };
     struct State {

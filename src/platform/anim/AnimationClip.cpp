@@ -12,7 +12,7 @@ namespace Engine {
 
 namespace {
 
-constexpr std::array<std::pair<ClipProperty, const char*>, 9> kProperties{{
+constexpr std::array<std::pair<ClipProperty, const char*>, 10> kProperties{{
     {ClipProperty::LocalPositionX, "localPosition.x"},
     {ClipProperty::LocalPositionY, "localPosition.y"},
     {ClipProperty::LocalPositionZ, "localPosition.z"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<ClipProperty, const char*>, 9> kProperties{{
     {ClipProperty::Rotation, "rotation"},
     {ClipProperty::Alpha, "alpha"},
     {ClipProperty::FillAmount, "fillAmount"},
+    {ClipProperty::ColliderEnabled, "colliderEnabled"},
 }};
 
 // A clip longer than this is surely a typo in a key time.

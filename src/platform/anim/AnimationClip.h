@@ -11,7 +11,8 @@
 //
 // `path` names an object below the one holding the Animation ("" or "." for that object itself, "a/b"
 // for a grandchild). Properties: localPosition.x/.y/.z, localScale.x/.y/.z, rotation (local degrees
-// about z), alpha (the colour alpha of the object's Image or Text) and fillAmount (of its Image).
+// about z), alpha (the colour alpha of the object's Image or Text), fillAmount (of its Image) and
+// colliderEnabled (every Collider2D of the object: on at 0.5 and above, off below).
 // Keys are [time, value] (flat tangents) or [time, value, inTangent, outTangent], times in seconds
 // and increasing. The clip is as long as its last key or event. `wrapMode` is "Once" (default: stops
 // on the last frame) or "Loop"; `layer` (default 0) groups clips that replace each other when played.
@@ -36,6 +37,7 @@ enum class ClipProperty {
     Rotation,
     Alpha,
     FillAmount,
+    ColliderEnabled,
 };
 
 enum class ClipWrapMode { Once, Loop };

@@ -6,6 +6,7 @@
 #include "platform/render/Canvas.h"
 #include "platform/render/Image.h"
 #include "platform/render/InputField.h"
+#include "platform/render/Parallax.h"
 #include "platform/render/ScrollRect.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
@@ -23,6 +24,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Register<InputField>().Method("Focus", &InputField::Focus);
     registry.Register<ScrollRect>();
     registry.Register<VerticalLayoutGroup>();
+    registry.Register<Parallax>();
 }
 
 }  // namespace Engine
