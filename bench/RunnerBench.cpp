@@ -38,7 +38,7 @@ void PrintRunnerPhysicsStep(int steps) {
         box->size = {0.6f, 0.6f};
         box->isTrigger = i % 2 == 0;
     }
-    Engine::PhysicsWorld& physics = *Engine::PhysicsWorld::Of(host.world());
+    Engine::PhysicsWorld& physics = host.world().Get<Engine::PhysicsWorld>();
     const auto t0 = Clock::now();
     for (int i = 0; i < steps; ++i)
         physics.Step(0.02f);
@@ -59,8 +59,8 @@ void PrintRunnerFrame(int frames) {
     const auto t0 = Clock::now();
     for (int i = 0; i < frames; ++i) {
         // Fly for a second, fall for a second: flame, dust, frames of every runner state.
-        if (i % 120 == 0) host.world().input().QueueKey(Engine::KeyCode::Space, true);
-        if (i % 120 == 60) host.world().input().QueueKey(Engine::KeyCode::Space, false);
+        if (i % 120 == 0) host.world().Get<Engine::Input>().QueueKey(Engine::KeyCode::Space, true);
+        if (i % 120 == 60) host.world().Get<Engine::Input>().QueueKey(Engine::KeyCode::Space, false);
         host.Step();
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;

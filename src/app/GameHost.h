@@ -13,15 +13,10 @@
 #include "platform/core/World.h"
 
 namespace Engine {
-class AnimationSystem;
 class AudioDevice;
 class HttpClient;
 class Preferences;
 class RenderDevice;
-class UiEventSystem;
-class PhysicsWorld;
-class AnimatorSystem;
-class ParticleSystems;
 }  // namespace Engine
 
 namespace Game {
@@ -62,14 +57,9 @@ class GameHost {
 
     GameOptions options_;
     std::unique_ptr<Engine::World> world_;
-    std::unique_ptr<Engine::UiEventSystem> ui_;
-    std::unique_ptr<Engine::PhysicsWorld> physics_;
-    std::unique_ptr<Engine::AnimatorSystem> animators_;
-    std::unique_ptr<Engine::ParticleSystems> particles_;
-    std::unique_ptr<Engine::AnimationSystem> animation_;
-    std::unique_ptr<Engine::AudioDevice> audio_;
+    Engine::AudioDevice* audio_ = nullptr;  // services of the World
     std::unique_ptr<Engine::Preferences> prefs_;
-    std::unique_ptr<Engine::HttpClient> http_;  // polled right after input, once per frame
+    Engine::HttpClient* http_ = nullptr;  // polled right after input, once per frame
     Engine::RenderDevice* renderer_ = nullptr;
     std::unique_ptr<BattleBot> bot_;  // --autoplay
     std::vector<ScriptEvent> script_;

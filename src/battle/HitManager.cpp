@@ -11,9 +11,9 @@
 #include "platform/core/World.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
+#include "platform/render/UiTweens.h"
 #include "platform/task/Awaitables.h"
 #include "platform/tween/TransformTweens.h"
-#include "platform/tween/UiTweens.h"
 #include "results/FinishData.h"
 #include "runner/RunPlayer.h"
 

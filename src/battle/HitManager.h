@@ -9,11 +9,11 @@
 #include "battle/ComboText.h"
 #include "enemies/Enemy.h"
 #include "platform/anim/Animation.h"
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Component.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/task/Task.h"
-#include "platform/tween/AnimationCurve.h"
 #include "platform/tween/Tween.h"
 
 namespace Game {

@@ -14,9 +14,9 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/render/Text.h"
+#include "platform/render/UiTweens.h"
 #include "platform/task/Awaitables.h"
 #include "platform/tween/TransformTweens.h"
-#include "platform/tween/UiTweens.h"
 #include "runner/RunPlayer.h"
 
 namespace Game {

@@ -4,13 +4,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/task/Task.h"
-#include "platform/tween/AnimationCurve.h"
 
 namespace Game {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DataTestComponents.h"
+#include "harness/ServicedWorld.h"
 #include "platform/core/World.h"
 #include "platform/data/RefNamer.h"
 #include "platform/data/SceneLoader.h"
@@ -15,7 +16,7 @@ class SceneLoad : public ::testing::Test {
         RegisterComponents();
         Journal::Reset();
         world.logEcho = false;
-        world.assets().SetRoot(FixtureAssets());
+        world.Get<Engine::AssetDatabase>().SetRoot(FixtureAssets());
         world.SetSceneLoader([](Scene& s, const std::string& path) { LoadSceneFile(s, path); });
     }
     Scene& Load(const std::string& relative) {
@@ -41,7 +42,7 @@ class SceneLoad : public ::testing::Test {
         return {};
     }
 
-    World world;
+    Harness::ServicedWorld world;
 };
 
 TEST_F(SceneLoad, EveryFieldKindComesFromJson) {

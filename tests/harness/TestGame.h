@@ -20,7 +20,7 @@ class TestGame {
 
     Engine::World& world() { return host_.world(); }
     Game::GameHost& host() { return host_; }
-    Engine::Input& input() { return world().input(); }
+    Engine::Input& input() { return world().Get<Engine::Input>(); }
 
     void RunFrames(int n);
     void RunSeconds(double seconds);

@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "harness/ServicedWorld.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
+#include "platform/render/UiTweens.h"
 #include "platform/task/Task.h"
 #include "platform/task/TaskScheduler.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/tween/TweenManager.h"
-#include "platform/tween/UiTweens.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class TweenTest : public ::testing::Test {
     }
     Transform& NewTransform(const char* name = "obj") { return world.CreateObject(name)->transform(); }
 
-    World world;
+    Harness::ServicedWorld world;
 };
 
 TEST(EaseTest, EndsAreExactAndCurvesHaveTheirShape) {
@@ -222,7 +223,7 @@ TEST_F(TweenTest, CallbacksMayKillAndCreateTweens) {
     Frames(1);
     EXPECT_EQ(b, 5.0f);  // duration 0 completes at its first update
     EXPECT_FALSE(second.IsActive());
-    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
 class Holder : public Component {
@@ -253,7 +254,7 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensWithoutCallbacks) {
     value.Kill(false);
     Frames(2);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
 TEST_F(TweenTest, CurveEaseMapsNormalisedTimeToProgress) {
@@ -308,7 +309,7 @@ TEST_F(TweenTest, AwaitingATweenResumesAtTheFramePointAfterItEnds) {
     ASSERT_EQ(resumed.size(), 2u);
     EXPECT_EQ(resumed[0], start + 2);  // the same frame: tweens advance before the frame point
     EXPECT_EQ(resumed[1], start + 2);
-    world.tweens().KillTweensOf(t);
+    world.Get<Engine::TweenManager>().KillTweensOf(t);
     Frames(1);
     EXPECT_TRUE(task.IsDone());
     EXPECT_EQ(resumed.back(), start + 3);
@@ -338,8 +339,8 @@ TEST_F(TweenTest, AComponentAwaitingItsOwnTweenIsDroppedWithIt) {
     Frames(60);
     EXPECT_EQ(arrived, 1);
     EXPECT_EQ(kept->transform().localPosition().x, 4.0f);
-    EXPECT_EQ(world.tasks().LiveTaskCount(), 0u);
-    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TaskScheduler>().LiveTaskCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
 TEST_F(TweenTest, ShakeStaysWithinItsStrengthAndReturnsHome) {

@@ -22,7 +22,7 @@ void Animator::Reflect(FieldVisitor& v) {
 }
 
 void Animator::OnEnable() {
-    system_ = AnimatorSystem::Of(World::Current());
+    system_ = World::Current().Find<AnimatorSystem>();
     if (!system_)
         throw SceneFault("Animator on '" + gameObject().name() + "': this World runs no AnimatorSystem");
     system_->Add(*this);

@@ -5,10 +5,10 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/data/Asset.h"
 #include "platform/data/EventList.h"
 #include "platform/data/Prefab.h"
-#include "platform/tween/AnimationCurve.h"
 
 namespace Engine {
 

@@ -33,7 +33,7 @@ GameObject* Instantiate(const PrefabBase& prefab, Transform* parent) {
     if (parent) childrenBefore = parent->Children();
     GameObject* root = nullptr;
     try {
-        BuildSession session{world.assets(), {}};
+        BuildSession session{world.Get<Engine::AssetDatabase>(), {}};
         root = BuildPrefab(session, *asset, *scene, parent, true);
         const PrefabRootType& type = prefab.RootType();
         if (!type.matches(*root))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/World.h"
 
 namespace Engine {
 
@@ -96,7 +97,7 @@ struct PointerEvent {
     bool down;
 };
 
-class Input {
+class Input : public System {
   public:
     // Game-facing queries of the current world's input.
     static bool GetKey(KeyCode key);
@@ -115,7 +116,7 @@ class Input {
     void QueueMouseButton(bool down, Vector2 position);  // primary button only
     void QueueMouseMove(Vector2 position);
     void QueueTouch(int fingerId, Vector2 position, TouchPhase phase);
-    void BeginFrame();
+    void BeginFrame() override;
     void SetPlatform(PlatformKind p) { platform_ = p; }
     PlatformKind Platform() const { return platform_; }
     // Forgets every held key, button and touch (focus lost).

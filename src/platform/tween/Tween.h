@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/task/Awaitables.h"
-#include "platform/tween/AnimationCurve.h"
 #include "platform/tween/Ease.h"
 
 namespace Engine {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Object.h"
-#include "platform/tween/AnimationCurve.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TweenDriver.h"
 
