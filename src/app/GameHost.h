@@ -3,7 +3,7 @@
 // applies scripted input by frame, steps frames and writes the report. The window, the headless
 // driver and the tests all run the game through it.
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -1,9 +1,11 @@
 // Scene files into a real World: every field kind, paths, transforms, lifecycle order, Ref labels.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "DataTestComponents.h"
 #include "harness/ServicedWorld.h"
 #include "platform/core/World.h"
+#include "platform/data/PrefabAsset.h"
 #include "platform/data/RefNamer.h"
 #include "platform/data/SceneLoader.h"
 

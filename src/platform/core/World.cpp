@@ -70,7 +70,7 @@ bool World::HasCurrent() {
 }
 
 void World::Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system) {
-    if (FindKey(key)) throw std::logic_error("this World already has a service of that type");
+    if (FindKey(key)) DuplicateService();
     services_.push_back({key, typed, std::move(owned)});
     if (system) systems_.push_back(system);
 }
@@ -79,6 +79,10 @@ void* World::FindKey(const void* key) const {
     for (const auto& e : services_)
         if (e.key == key) return e.typed;
     return nullptr;
+}
+
+void World::DuplicateService() {
+    throw std::logic_error("this World already has a service of that type");
 }
 
 void World::MissingService() {

@@ -73,6 +73,7 @@ class World {
     template <class T, class... Args>
     T& Add(Args&&... args) {
         static_assert(std::is_base_of_v<Service, T>, "a World service derives from Engine::Service");
+        if (FindKey(ServiceKey<T>())) DuplicateService();  // before a second one is built at all
         std::unique_ptr<T> made;
         if constexpr (std::is_constructible_v<T, World&, Args...>)
             made = std::make_unique<T>(*this, std::forward<Args>(args)...);
@@ -160,6 +161,7 @@ class World {
     void Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system);
     void* FindKey(const void* key) const;
     [[noreturn]] static void MissingService();
+    [[noreturn]] static void DuplicateService();
     template <class F>
     void RunSystems(F&& f);
 

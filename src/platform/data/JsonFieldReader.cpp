@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/AnimationCurve.h"
 #include "platform/data/Asset.h"

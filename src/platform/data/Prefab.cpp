@@ -6,9 +6,15 @@
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetDatabase.h"
+#include "platform/data/PrefabAsset.h"
 #include "platform/data/TreeBuilder.h"
 
 namespace Engine {
+
+void PrefabBase::Set(std::shared_ptr<const PrefabAsset> asset) {
+    path_ = asset ? asset->path : std::string();
+    asset_ = std::move(asset);
+}
 
 const PrefabRootType& PrefabBase::RootType() const {
     static const PrefabRootType any{nullptr, [](const GameObject&) { return true; }};
