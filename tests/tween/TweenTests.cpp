@@ -257,6 +257,32 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensWithoutCallbacks) {
     EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
+TEST_F(TweenTest, ALinkedOwnerDestroyedMidTweenEndsItWithoutCallbacks) {
+    // The tween moves one object; its callbacks belong to a component of another (the owner).
+    Transform& moved = NewTransform("moved");
+    Transform& other = NewTransform("owner");
+    auto* owner = other.gameObject().AddComponent<Holder>();
+    int calls = 0;
+    auto touch = [owner, &calls] {
+        ++owner->value;  // freed memory if it ran after the destroy (ASan builds stop here)
+        ++calls;
+    };
+    Tween linked =
+        DOLocalMove(moved, {5, 0, 0}, 1).SetLink(*owner).OnUpdate(touch).OnComplete(touch).OnKill(touch);
+    Tween unlinked = DOLocalMove(NewTransform("free"), {5, 0, 0}, 1);
+    Frames(2);
+    EXPECT_EQ(calls, 2);
+    world.DestroyImmediate(&other.gameObject());
+    EXPECT_FALSE(linked.IsActive());
+    const float x = moved.localPosition().x;
+    linked.Kill(true);  // would jump to the end and call back
+    Frames(70);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(moved.localPosition().x, x);  // the target stays where the owner left it
+    EXPECT_FALSE(unlinked.IsActive());      // while an unlinked tween ran to its end
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+}
+
 TEST_F(TweenTest, CurveEaseMapsNormalisedTimeToProgress) {
     Transform& smooth = NewTransform("smooth");
     Transform& punch = NewTransform("punch");
