@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness/ServicedWorld.h"
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"

@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/data/ComponentRegistry.h"
+#include "platform/data/FieldVisitor.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace Engine {

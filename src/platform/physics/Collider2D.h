@@ -6,7 +6,6 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/data/FieldVisitor.h"
 
 class b2Body;
 class b2Fixture;

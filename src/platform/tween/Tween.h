@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "platform/core/AnimationCurve.h"
 #include "platform/task/Awaitables.h"
 #include "platform/tween/Ease.h"
 
 namespace Engine {
 
+class AnimationCurve;
 class Object;
 class TweenCore;
 
