@@ -69,7 +69,7 @@ Round OneRound(const std::string& url, const std::string& ca, const std::string&
     r.deathToCountedVirtual = Engine::Time::State().unscaledTime - virtual0;
     r.deathToCountedWallMs = Ms(wall0);
     // The dialog is open (no nickname stored): type, confirm, wait for the answer.
-    host.world().input().QueueText("Bench");
+    host.world().Get<Engine::Input>().QueueText("Bench");
     host.Step();
     const std::size_t before = Engine::HttpClient::Current().Records().size();
     const auto confirm0 = Clock::now();

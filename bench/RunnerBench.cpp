@@ -33,7 +33,7 @@ void PrintRunnerPhysicsStep(int steps) {
     host.Boot();
     for (int i = 0; i < 3; ++i)
         host.Step();
-    Engine::PhysicsWorld& physics = *Engine::PhysicsWorld::Of(host.world());
+    Engine::PhysicsWorld& physics = host.world().Get<Engine::PhysicsWorld>();
     const auto t0 = Clock::now();
     for (int i = 0; i < steps; ++i)
         physics.Step(0.02f);

@@ -28,7 +28,7 @@ BattleBot::BattleBot(double accuracy, int reactionMs, std::uint64_t seed)
     : accuracy_(accuracy), reactionSeconds_(reactionMs / 1000.0), random_(seed ^ 0x9E3779B97F4A7C15ull) {}
 
 void BattleBot::BeforeFrame(Engine::World& world, double frameSeconds) {
-    Engine::Input& input = world.input();
+    Engine::Input& input = world.Get<Engine::Input>();
     if (held_) {
         input.QueueKey(heldKey_, false);
         held_ = false;

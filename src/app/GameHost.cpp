@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "battle/HitManager.h"
@@ -12,6 +13,8 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/backend/WorldServices.h"
+#include "platform/core/RenderDevice.h"
 #include "platform/core/StaticReset.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystems.h"
@@ -22,7 +25,6 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Gizmos.h"
 #include "platform/render/InputField.h"
-#include "platform/render/RenderDevice.h"
 #include "platform/render/UiEventSystem.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/PrefsFolder.h"
@@ -52,7 +54,11 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     ResetProcessState();
     if (options_.assetsDir.empty()) options_.assetsDir = AR_DEFAULT_ASSETS;
     world_ = std::make_unique<Engine::World>();
-    world_->input().SetPlatform(options_.platform);
+    // The HTTP client comes first so that it goes last, after the tasks: a dropped task aborts its
+    // request into it.
+    http_ = &world_->Add<Engine::HttpClient>(options_.http);
+    Engine::AddWorldServices(*world_);
+    world_->Get<Engine::Input>().SetPlatform(options_.platform);
     world_->random().seed(options_.seed);
     if (options_.autoplay) {
         bot_ = std::make_unique<BattleBot>(*options_.autoplay, options_.reactionMs, options_.seed);
@@ -61,7 +67,7 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
         if (std::filesystem::exists(plan))
             pilot_ = std::make_unique<RunnerPilot>(RunnerPilot::LoadPlan(plan));
     }
-    world_->assets().SetRoot(options_.assetsDir);
+    world_->Get<Engine::AssetDatabase>().SetRoot(options_.assetsDir);
     world_->SetBuildList({"scenes/boot.json", "scenes/stage.json"});
     const std::string root = options_.assetsDir;
     world_->SetSceneLoader([root](Engine::Scene& scene, const std::string& path) {
@@ -73,47 +79,26 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     if (!options_.prefsDir.empty()) Engine::PrefsFolder::SetOverride(options_.prefsDir);
     prefs_ = std::make_unique<Engine::Preferences>(options_.prefsDir);
     if (options_.resetTutorial) prefs_->DeleteKey(TutorialManager::TutorialFinishKey);
-    http_ = std::make_unique<Engine::HttpClient>(options_.http);
-    world_->AddSystem(http_.get());
     LeaderBoardManager::configuredUri = options_.leaderboardUrl;
-    outbox_ = std::make_unique<ScoreOutbox>(prefs_->Folder(), options_.leaderboardUrl);
-    world_->AddSystem(outbox_.get());
-    ui_ = std::make_unique<Engine::UiEventSystem>();
-    world_->AddSystem(ui_.get());
-    // Physics steps after FixedUpdate; animators, then particles, advance after LateUpdate.
-    physics_ = std::make_unique<Engine::PhysicsWorld>(*world_);
-    world_->AddSystem(physics_.get());
-    animators_ = std::make_unique<Engine::AnimatorSystem>(*world_);
-    world_->AddSystem(animators_.get());
-    particles_ = std::make_unique<Engine::ParticleSystems>(*world_);
-    world_->AddSystem(particles_.get());
+    // Pumped right after the HTTP client, once per frame.
+    outbox_ = &world_->Add<ScoreOutbox>(prefs_->Folder(), options_.leaderboardUrl);
+    world_->Add<Engine::UiEventSystem>();
+    // Physics steps after FixedUpdate; animators, then particles, advance after LateUpdate. The World
+    // frees them after its scenes, whose bodies, animators and effects leave them as they go.
+    world_->Add<Engine::PhysicsWorld>();
+    world_->Add<Engine::AnimatorSystem>();
+    world_->Add<Engine::ParticleSystems>();
     Engine::Gizmos::SetEnabled(options_.debugDraw);
-    animation_ = std::make_unique<Engine::AnimationSystem>();
-    world_->AddSystem(animation_.get());
+    world_->Add<Engine::AnimationSystem>();
     TakeScreenshot::settingOn = options_.screenshotsEnabled;
     // Headless runs play nothing but record every play, like the window does.
-    audio_ = std::make_unique<Engine::AudioDevice>(options_.headless ? Engine::AudioDevice::Mode::Headless
-                                                                     : Engine::AudioDevice::Mode::Mixer);
-    audio_->Attach(*world_);
+    audio_ = &world_->Add<Engine::AudioDevice>(options_.headless ? Engine::AudioDevice::Mode::Headless
+                                                                 : Engine::AudioDevice::Mode::Mixer);
     if (options_.phase) RunDemoV2::status = *options_.phase;
     TutorialManager::firstLoadPhase = options_.phase;
 }
 
-GameHost::~GameHost() {
-    world_->RemoveSystem(ui_.get());
-    world_->RemoveSystem(outbox_.get());
-    world_->RemoveSystem(http_.get());  // the client outlives the World: dropped tasks abort into it
-    world_->RemoveSystem(animation_.get());
-    world_->RemoveSystem(physics_.get());
-    world_->RemoveSystem(animators_.get());
-    world_->RemoveSystem(particles_.get());
-    audio_.reset();  // the device goes before the World it is attached to
-    world_.reset();
-    // After the scenes: their bodies, animators and effects leave these systems as they go.
-    particles_.reset();
-    animators_.reset();
-    physics_.reset();
-}
+GameHost::~GameHost() = default;
 
 void GameHost::Boot() {
     world_->LoadSceneNow(0);
@@ -125,7 +110,7 @@ void GameHost::SetRenderer(Engine::RenderDevice* device) {
 }
 
 void GameHost::ApplyScript() {
-    Engine::Input& input = world_->input();
+    Engine::Input& input = world_->Get<Engine::Input>();
     while (nextEvent_ < script_.size() && script_[nextEvent_].frame <= frame()) {
         const ScriptEvent& e = script_[nextEvent_++];
         if (e.frame < frame()) continue;
@@ -277,7 +262,7 @@ nlohmann::ordered_json GameHost::Report() const {
     for (const ScoreOutbox::Entry& e : outbox_->Entries())
         outbox.push_back({{"Id", e.Id}, {"Score", e.Score}, {"Key", e.Key}});
     r["outbox"] = outbox;
-    r["leaderboard"] = LeaderBoardReport(http_.get());
+    r["leaderboard"] = LeaderBoardReport(http_);
     r["tutorial"] = TutorialReport(*world_);
     r["prefs"] = prefs_->Values();
     r["log"] = log;

@@ -3,7 +3,7 @@
 // applies scripted input by frame, steps frames and writes the report. The window, the headless
 // driver and the tests all run the game through it.
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -14,15 +14,10 @@
 #include "platform/core/World.h"
 
 namespace Engine {
-class AnimationSystem;
 class AudioDevice;
 class HttpClient;
 class Preferences;
 class RenderDevice;
-class UiEventSystem;
-class PhysicsWorld;
-class AnimatorSystem;
-class ParticleSystems;
 }  // namespace Engine
 
 namespace Game {
@@ -67,15 +62,10 @@ class GameHost {
 
     GameOptions options_;
     std::unique_ptr<Engine::World> world_;
-    std::unique_ptr<Engine::UiEventSystem> ui_;
-    std::unique_ptr<Engine::PhysicsWorld> physics_;
-    std::unique_ptr<Engine::AnimatorSystem> animators_;
-    std::unique_ptr<Engine::ParticleSystems> particles_;
-    std::unique_ptr<Engine::AnimationSystem> animation_;
-    std::unique_ptr<Engine::AudioDevice> audio_;
+    Engine::AudioDevice* audio_ = nullptr;  // services of the World
     std::unique_ptr<Engine::Preferences> prefs_;
-    std::unique_ptr<Engine::HttpClient> http_;  // polled right after input, once per frame
-    std::unique_ptr<ScoreOutbox> outbox_;       // pumped right after the HTTP client
+    Engine::HttpClient* http_ = nullptr;  // polled right after input, once per frame
+    ScoreOutbox* outbox_ = nullptr;       // pumped right after the HTTP client
     Engine::RenderDevice* renderer_ = nullptr;
     std::unique_ptr<BattleBot> bot_;      // --autoplay
     std::unique_ptr<RunnerPilot> pilot_;  // --autoplay, through the stage

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/storage/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Game {
 

@@ -62,7 +62,7 @@ void RunnerPilot::BeforeFrame(Engine::World& world) {
         want = at.y + vy * kSpeedLead < TargetAt(at.x + kLookAhead);
     }
     if (want == held_) return;
-    world.input().QueueKey(Engine::KeyCode::Space, want);
+    world.Get<Engine::Input>().QueueKey(Engine::KeyCode::Space, want);
     held_ = want;
 }
 

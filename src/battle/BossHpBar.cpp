@@ -1,7 +1,7 @@
 #include "battle/BossHpBar.h"
 
+#include "platform/render/UiTweens.h"
 #include "platform/task/Awaitables.h"
-#include "platform/tween/UiTweens.h"
 
 namespace Game {
 

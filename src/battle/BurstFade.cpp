@@ -2,8 +2,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/render/Image.h"
+#include "platform/render/UiTweens.h"
 #include "platform/tween/TransformTweens.h"
-#include "platform/tween/UiTweens.h"
 
 namespace Game {
 

@@ -12,9 +12,10 @@
 #include "platform/core/World.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
+#include "platform/render/UiTweens.h"
 #include "platform/task/Awaitables.h"
 #include "platform/tween/TransformTweens.h"
-#include "platform/tween/UiTweens.h"
+#include "results/FinishData.h"
 #include "runner/RunPlayer.h"
 
 #include <algorithm>
@@ -230,10 +231,9 @@ void HitManager::PlayerGetEnemyStraightAtk(bool normalAttack) {
     SoundManager::instance->PlaySoundEffect("PlayerHit2");
     // Missiles landing close together shake the character once.
     if (playshake.IsNone()) {
-        playshake =
-            Engine::DOShakePosition(player.transform(), 0.3f, shake, 10, 90, false, true).OnComplete([this] {
-                playshake = Engine::Tween();
-            });
+        playshake = Engine::DOShakePosition(player.transform(), 0.3f, shake, 10, 90, false, true)
+                        .SetLink(*this)
+                        .OnComplete([this] { playshake = Engine::Tween(); });
     }
 }
 
@@ -278,6 +278,7 @@ Engine::GameObject* HitManager::LaunchBullet(const char* sound, float ATKPercent
     // The bullet hits whichever enemy is current when it arrives.
     Engine::DOMove(bullet->transform(), enemy->GetHitPosition->transform().position(), 0.2f)
         .SetEase(slash)
+        .SetLink(*this)
         .OnComplete([this, shot, ATKPercent] {
             if (shot) Engine::Destroy(shot.Get());
             if (enemy) enemy->GetHit(ATKPercent);

@@ -24,21 +24,22 @@ Engine::Task<> Aim::StartAiming(Engine::Transform& origanPosition, Engine::Trans
     aimingSuccessful = false;
     // Read once: the aim goes to where the character was when the run began.
     moveTween = Engine::DOMove(transform(), target.position(), aimingCostTime * 0.7f);
-    moveTween.OnComplete([this, aimingCostTime, onCompleteCallBack = std::move(onCompleteCallBack)] {
-        SetAlpha(0);
-        moveTween = Engine::DOTweenTo(
-            this, [this] { return spriteRenderer ? spriteRenderer->color.a : 1.0f; },
-            [this](float a) { SetAlpha(a); }, 1.0f, aimingCostTime * 0.3f);
-        moveTween.SetEase(fadeCurve);
-        moveTween.OnComplete([this] { aimingSuccessful = true; });
-        // Runs on a natural end (after the completion step) and on a break; only a landed fade hits.
-        moveTween.OnKill([this, onCompleteCallBack] {
-            if (!aimingSuccessful) return;
-            SetAlpha(1);
-            if (onCompleteCallBack) onCompleteCallBack();
-            moveTween.Kill(true);
+    moveTween.SetLink(*this).OnComplete(
+        [this, aimingCostTime, onCompleteCallBack = std::move(onCompleteCallBack)] {
+            SetAlpha(0);
+            moveTween = Engine::DOTweenTo(
+                this, [this] { return spriteRenderer ? spriteRenderer->color.a : 1.0f; },
+                [this](float a) { SetAlpha(a); }, 1.0f, aimingCostTime * 0.3f);
+            moveTween.SetEase(fadeCurve);
+            moveTween.OnComplete([this] { aimingSuccessful = true; });
+            // Runs on a natural end (after the completion step) and on a break; only a landed fade hits.
+            moveTween.OnKill([this, onCompleteCallBack] {
+                if (!aimingSuccessful) return;
+                SetAlpha(1);
+                if (onCompleteCallBack) onCompleteCallBack();
+                moveTween.Kill(true);
+            });
         });
-    });
     co_return;
 }
 

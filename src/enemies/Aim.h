@@ -2,13 +2,13 @@
 #include <functional>
 
 #include "platform/anim/Animation.h"
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Component.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/task/Task.h"
-#include "platform/tween/AnimationCurve.h"
 #include "platform/tween/Tween.h"
 
 namespace Game {

@@ -14,9 +14,9 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/render/Text.h"
+#include "platform/render/UiTweens.h"
 #include "platform/task/Awaitables.h"
 #include "platform/tween/TransformTweens.h"
-#include "platform/tween/UiTweens.h"
 #include "runner/RunPlayer.h"
 
 namespace Game {
@@ -76,7 +76,7 @@ void Enemy::GetHit(float ATKPercent) {
     HpReduce(ATKPercent);
     if (enemyShake.IsNone() && !IsMoveing && IsBreak) {
         enemyShake = Engine::DOShakePosition(transform(), 0.3f, shake, 10, 90, false, true);
-        enemyShake.OnComplete([this] { enemyShake = {}; });
+        enemyShake.SetLink(*this).OnComplete([this] { enemyShake = {}; });
     }
 }
 
@@ -92,7 +92,7 @@ void Enemy::HpReduce(float ATKPercent) {
         shieldAni->Play();
         if (shieldShake.IsNone()) {
             shieldShake = Engine::DOShakePosition(shield.transform(), 0.3f, shake, 10, 90, false, true);
-            shieldShake.OnComplete([this] { shieldShake = {}; });
+            shieldShake.SetLink(*this).OnComplete([this] { shieldShake = {}; });
         }
         SoundManager::instance->PlaySoundEffect(nowBreakValue > 0 ? "EnemyShield" : "EnemyShieldBreak");
     }

@@ -41,7 +41,7 @@ void SpawnEnemyManager::SpawnEnemy() {
     onFieldEnemies.erase(onFieldEnemies.begin());
     Game::Enemy& front = *onFieldEnemies.front();
     front.IsMoveing = true;
-    Engine::DOMove(front.transform(), enemyPoint->position(), 0.5f).OnComplete([this] {
+    Engine::DOMove(front.transform(), enemyPoint->position(), 0.5f).SetLink(*this).OnComplete([this] {
         if (!onFieldEnemies.empty() && onFieldEnemies.front()) onFieldEnemies.front()->IsMoveing = false;
     });
     front.gameObject().SetActive(true);

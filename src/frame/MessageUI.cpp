@@ -1,8 +1,8 @@
 #include "frame/MessageUI.h"
 
 #include "platform/core/World.h"
+#include "platform/render/UiTweens.h"
 #include "platform/tween/TransformTweens.h"
-#include "platform/tween/UiTweens.h"
 
 namespace Game {
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
@@ -11,7 +12,6 @@
 #include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/task/Task.h"
-#include "platform/tween/AnimationCurve.h"
 
 namespace Game {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/backend/Screen.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
-#include "platform/render/Screen.h"
 
 namespace Game {
 

@@ -1,6 +1,7 @@
 #include "results/LeaderBoardReport.h"
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
 #include "platform/net/HttpClient.h"

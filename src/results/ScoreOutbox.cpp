@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 #include "platform/storage/AtomicFile.h"
-#include "platform/storage/Utf8.h"
 
 namespace Game {
 

@@ -5,7 +5,7 @@
 #include "frame/MessageUI.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Utf8.h"
+#include "platform/core/Utf8.h"
 #include "platform/task/Awaitables.h"
 #include "results/LeaderBoardManager.h"
 

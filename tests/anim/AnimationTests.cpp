@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/ServicedWorld.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/core/GameObject.h"
@@ -68,12 +69,10 @@ class AnimationTest : public ::testing::Test {
         world.SetBuildList({"(code)"});
         world.SetSceneLoader([](Scene&, const std::string&) {});
         world.LoadSceneNow(0);
-        world.AddSystem(&system);
         root = world.CreateObject("Root");
         child = world.CreateObject("Child", &root->transform());
         grandchild = world.CreateObject("Leaf", &child->transform());
     }
-    ~AnimationTest() override { world.RemoveSystem(&system); }
 
     Animation& Player(std::vector<Asset<AnimationClip>> clips) {
         auto* a = root->AddComponent<Animation>();
@@ -92,8 +91,8 @@ class AnimationTest : public ::testing::Test {
         return out;
     }
 
-    World world;
-    AnimationSystem system;
+    Harness::ServicedWorld world;
+    AnimationSystem& system = world.Add<AnimationSystem>();
     GameObject* root = nullptr;
     GameObject* child = nullptr;
     GameObject* grandchild = nullptr;

@@ -60,7 +60,7 @@ const char* kController = R"({
 struct AnimatorWorld : TestWorld {
     AnimatorWorld() {
         RegisterEventLog();
-        world.assets().SetRoot(DataTest::MakeTempAssets(
+        world.Get<Engine::AssetDatabase>().SetRoot(DataTest::MakeTempAssets(
             std::string("anim-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
             {{"anim/test.json", kController},
              {"art/a0.svg", kSvg},
@@ -72,7 +72,7 @@ struct AnimatorWorld : TestWorld {
         sprite = go.AddComponent<Engine::SpriteRenderer>();
         log = go.AddComponent<EventLog>();
         anim = go.AddComponent<Animator>();
-        anim->controller.Load(world.assets(), "anim/test.json");
+        anim->controller.Load(world.Get<Engine::AssetDatabase>(), "anim/test.json");
         go.SetActive(true);
     }
     std::string Shown() const { return sprite->sprite ? sprite->sprite.path() : ""; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio/AudioTestWorld.h"
+#include "harness/ServicedWorld.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/MixerOutput.h"
 
@@ -130,7 +131,7 @@ TEST(AudioDevice, PlayOnAwakeStartsWhenTheSourceIsEnabled) {
 }
 
 TEST(AudioDevice, ASourceInAWorldWithoutADeviceSaysSoOnceAndPlaysNothing) {
-    Engine::World world;
+    Harness::ServicedWorld world;
     world.logEcho = false;
     world.SetBuildList({"(built in code)"});
     world.SetSceneLoader([](Engine::Scene&, const std::string&) {});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/ServicedWorld.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/World.h"
@@ -19,14 +20,13 @@ namespace AudioTest {
 
 class AudioWorld {
   public:
-    explicit AudioWorld(Engine::AudioDevice::Mode mode = Engine::AudioDevice::Mode::Headless) : device(mode) {
+    explicit AudioWorld(Engine::AudioDevice::Mode mode = Engine::AudioDevice::Mode::Headless)
+        : device(world.Add<Engine::AudioDevice>(mode)) {
         world.logEcho = false;
         world.SetBuildList({"(built in code)"});
         world.SetSceneLoader([](Engine::Scene&, const std::string&) {});
         world.LoadSceneNow(0);
-        device.Attach(world);
     }
-    ~AudioWorld() { device.Detach(); }
 
     void RunFrames(int n) {
         for (int i = 0; i < n; ++i)
@@ -39,8 +39,8 @@ class AudioWorld {
         return out;
     }
 
-    Engine::World world;
-    Engine::AudioDevice device;
+    Harness::ServicedWorld world;
+    Engine::AudioDevice& device;
 };
 
 // A clip of `seconds` of a quiet tone, named `name`.

@@ -1,6 +1,7 @@
 // The enemy's attack clock, its missiles and counter shots, the damage rule and the character's death.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "frame/SlowMotionHelper.h"

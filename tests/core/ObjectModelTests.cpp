@@ -2,6 +2,7 @@
 // lookups, time stepping.
 #include <gtest/gtest.h>
 
+#include "harness/ServicedWorld.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -43,7 +44,7 @@ class Recorder : public Component {
 };
 
 struct ObjectModel : ::testing::Test {
-    World world;
+    Harness::ServicedWorld world;
     Scene* scene = nullptr;
     std::vector<std::string> calls;
     ObjectModel() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Component.h"
 #include "platform/data/Asset.h"
 #include "platform/data/ComponentRegistry.h"
@@ -11,7 +12,6 @@
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/data/SpriteAsset.h"
-#include "platform/tween/AnimationCurve.h"
 
 namespace DataTest {
 enum class Mode { Idle, Run, Fly };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DataTestComponents.h"
+#include "harness/ServicedWorld.h"
 #include "platform/core/World.h"
 #include "platform/data/SceneLoader.h"
 
@@ -13,14 +14,14 @@ class DataEventList : public ::testing::Test {
     void SetUp() override {
         RegisterComponents();
         world.logEcho = false;
-        world.assets().SetRoot(FixtureAssets());
+        world.Get<Engine::AssetDatabase>().SetRoot(FixtureAssets());
         world.SetSceneLoader([](Scene& s, const std::string& path) { LoadSceneFile(s, path); });
         world.SetBuildList({FixtureAssets() + "/scenes/fields.json"});
         scene = &world.LoadSceneNow(0);
         fire = &scene->Roots()[0]->GetComponent<DataTestComp>()->onFire;
         Journal::Reset();
     }
-    World world;
+    Harness::ServicedWorld world;
     Scene* scene = nullptr;
     EventList* fire = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "DataTestComponents.h"
 #include "TempAssets.h"
+#include "harness/ServicedWorld.h"
 #include "platform/core/World.h"
 #include "platform/data/SceneLoader.h"
 
@@ -18,7 +19,7 @@ class PrefabInstantiate : public ::testing::Test {
         world.SetSceneLoader([](Scene& s, const std::string& path) { LoadSceneFile(s, path); });
     }
     Scene& Load(const std::string& root, const std::string& scene) {
-        world.assets().SetRoot(root);
+        world.Get<Engine::AssetDatabase>().SetRoot(root);
         world.SetBuildList({root + "/" + scene});
         return world.LoadSceneNow(0);
     }
@@ -27,7 +28,7 @@ class PrefabInstantiate : public ::testing::Test {
         return t ? &t->gameObject() : nullptr;
     }
 
-    World world;
+    Harness::ServicedWorld world;
 };
 
 TEST_F(PrefabInstantiate, CopiesAreIndependentAndBoundInsideThemselves) {
@@ -81,7 +82,7 @@ TEST_F(PrefabInstantiate, ABrokenPrefabLeavesNothingBehind) {
     Journal::Reset();
 
     Prefab<> broken;
-    broken.Load(world.assets(), "prefabs/Broken.json");
+    broken.Load(world.Get<Engine::AssetDatabase>(), "prefabs/Broken.json");
     for (Transform* under : {static_cast<Transform*>(nullptr), &parent->transform()}) {
         try {
             Instantiate(broken, under);
@@ -94,7 +95,7 @@ TEST_F(PrefabInstantiate, ABrokenPrefabLeavesNothingBehind) {
         }
     }
     Prefab<DataTestTarget> wrongRoot;
-    wrongRoot.Load(world.assets(), "prefabs/Plain.json");
+    wrongRoot.Load(world.Get<Engine::AssetDatabase>(), "prefabs/Plain.json");
     try {
         Instantiate(wrongRoot, &parent->transform());
         ADD_FAILURE() << "a prefab without the asked-for root component was built";

@@ -7,6 +7,7 @@
 
 #include "DataTestComponents.h"
 #include "TempAssets.h"
+#include "harness/ServicedWorld.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/data/SceneLoader.h"
@@ -244,9 +245,9 @@ TEST_P(SceneErrors, NameFileAndPathAndLeaveNothing) {
     const std::string root = MakeTempAssets(c.name, c.files);
     const std::string file = root + "/scenes/case.json";
 
-    World world;
+    Harness::ServicedWorld world;
     world.logEcho = false;
-    world.assets().SetRoot(root);
+    world.Get<Engine::AssetDatabase>().SetRoot(root);
     Scene scene("case", 0);
     GameObject* keeper = scene.CreateObject("AlreadyThere");
     try {

@@ -1,8 +1,11 @@
 // Scene files into a real World: every field kind, paths, transforms, lifecycle order, Ref labels.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "DataTestComponents.h"
+#include "harness/ServicedWorld.h"
 #include "platform/core/World.h"
+#include "platform/data/PrefabAsset.h"
 #include "platform/data/RefNamer.h"
 #include "platform/data/SceneLoader.h"
 
@@ -15,7 +18,7 @@ class SceneLoad : public ::testing::Test {
         RegisterComponents();
         Journal::Reset();
         world.logEcho = false;
-        world.assets().SetRoot(FixtureAssets());
+        world.Get<Engine::AssetDatabase>().SetRoot(FixtureAssets());
         world.SetSceneLoader([](Scene& s, const std::string& path) { LoadSceneFile(s, path); });
     }
     Scene& Load(const std::string& relative) {
@@ -41,7 +44,7 @@ class SceneLoad : public ::testing::Test {
         return {};
     }
 
-    World world;
+    Harness::ServicedWorld world;
 };
 
 TEST_F(SceneLoad, EveryFieldKindComesFromJson) {

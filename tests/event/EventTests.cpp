@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/ServicedWorld.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/event/Event.h"
@@ -86,7 +87,7 @@ TEST_F(EventTest, TheListenersAreFixedWhenARaiseBegins) {
 }
 
 TEST_F(EventTest, ADestroyedComponentStopsListeningEvenInTheRaiseThatDestroysIt) {
-    Engine::World world;
+    Harness::ServicedWorld world;
     world.logEcho = false;
     world.SetBuildList({"(code)"});
     world.SetSceneLoader([](Engine::Scene&, const std::string&) {});

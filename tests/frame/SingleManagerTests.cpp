@@ -12,6 +12,7 @@
 #include "frame/SingleManagerHelper.h"
 #include "frame/SoundManager.h"
 #include "frame/TransitionUI.h"
+#include "harness/ServicedWorld.h"
 #include "harness/TestGame.h"
 
 namespace {
@@ -42,7 +43,7 @@ std::vector<Engine::Component*> ServicesIn(const Engine::Scene& scene) {
 }
 
 TEST(SingleManager, ASecondServiceIsNotRegisteredAndIsDestroyed) {
-    Engine::World world;
+    Harness::ServicedWorld world;
     world.logEcho = false;
     world.SetBuildList({"(code)"});
     world.SetSceneLoader([](Engine::Scene&, const std::string&) {});

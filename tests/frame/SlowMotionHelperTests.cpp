@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/SlowMotionHelper.h"
+#include "harness/ServicedWorld.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/task/Awaitables.h"
@@ -20,7 +21,7 @@ class SlowMotion : public ::testing::Test {
     }
     float Scale() { return world.time().timeScale; }
 
-    Engine::World world;
+    Harness::ServicedWorld world;
 };
 
 // What the death sequence does: await the slow motion, then go on.

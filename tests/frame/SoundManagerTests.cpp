@@ -95,14 +95,9 @@ TEST(SoundManager, TagNamePlaysItsOwnObjectsSourceOrNothing) {
 
 TEST(SoundManager, TheStageTableHasEveryGameSoundOnTheManagersSource) {
     Harness::TestGame g;
-    // The host's device when it has one, else one attached here.
-    std::unique_ptr<Engine::AudioDevice> own;
+    // The host's device when it has one, else one added here.
     Engine::AudioDevice* device = Engine::AudioDevice::Current();
-    if (!device) {
-        own = std::make_unique<Engine::AudioDevice>(Engine::AudioDevice::Mode::Headless);
-        own->Attach(g.world());
-        device = own.get();
-    }
+    if (!device) device = &g.world().Add<Engine::AudioDevice>(Engine::AudioDevice::Mode::Headless);
     SoundManager& sm = *SoundManager::instance;
     EXPECT_EQ(sm.mSource->gameObject().name(), "SoundManager");
     device->ClearPlays();
@@ -115,5 +110,4 @@ TEST(SoundManager, TheStageTableHasEveryGameSoundOnTheManagersSource) {
         EXPECT_EQ(device->Plays()[i].clip, names[i]);  // each name plays its own definition
         EXPECT_GT(device->Plays()[i].volume, 0.0f) << names[i];
     }
-    if (own) own->Detach();
 }

@@ -89,7 +89,7 @@ TEST(ParticleSystem, ColourSizeAndGravityOverLife) {
 TEST(ParticleSystem, SpawnsFromATemplateAndDrawsAmongTheSprites) {
     Game::RegisterGameComponents();  // the template's file names its components
     TestWorld w;
-    w.world.assets().SetRoot(DataTest::MakeTempAssets(
+    w.world.Get<Engine::AssetDatabase>().SetRoot(DataTest::MakeTempAssets(
         "fx-spawn", {{"art/dot.svg", kSvg},
                      {"prefabs/Glow.json", R"({"name": "Glow", "components": [{"type": "ParticleSystem",
                         "bursts": [{"time": 0, "count": 5}], "rateOverTime": 0, "blend": "Additive",
@@ -101,12 +101,12 @@ TEST(ParticleSystem, SpawnsFromATemplateAndDrawsAmongTheSprites) {
     for (int order : {0, 10}) {
         auto& s = w.Object("Sprite " + std::to_string(order));
         auto* r = s.AddComponent<Engine::SpriteRenderer>();
-        r->sprite.Load(w.world.assets(), "art/dot.svg");
+        r->sprite.Load(w.world.Get<Engine::AssetDatabase>(), "art/dot.svg");
         r->sortingOrder = order;
         s.SetActive(true);
     }
     Engine::Prefab<ParticleSystem> glow;
-    glow.Load(w.world.assets(), "prefabs/Glow.json");
+    glow.Load(w.world.Get<Engine::AssetDatabase>(), "prefabs/Glow.json");
     ParticleSystem* ps = ParticleSystem::Spawn(glow, {3, 4, 0});
     EXPECT_TRUE(ps->IsPlaying());  // the template plays on awake
     w.RunFrames(1);

@@ -1,5 +1,6 @@
 #pragma once
 // TestGame: the real game on a headless World, driven frame by frame with injected input.
+#include <nlohmann/json.hpp>  // tests read the report
 #include <string>
 
 #include "app/GameHost.h"
@@ -20,7 +21,7 @@ class TestGame {
 
     Engine::World& world() { return host_.world(); }
     Game::GameHost& host() { return host_; }
-    Engine::Input& input() { return world().input(); }
+    Engine::Input& input() { return world().Get<Engine::Input>(); }
 
     void RunFrames(int n);
     void RunSeconds(double seconds);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "harness/ServicedWorld.h"
 #include "net/NetTestSupport.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -19,16 +20,14 @@ using NetTest::TempFolder;
 constexpr double kFrame = 1.0 / 60.0;
 
 struct ClientWorld {
-    World world;
-    HttpClient http;
-    explicit ClientWorld(HttpSettings settings) : http(std::move(settings)) {
+    Harness::ServicedWorld world;
+    HttpClient& http;
+    explicit ClientWorld(HttpSettings settings) : http(world.Add<HttpClient>(std::move(settings))) {
         world.logEcho = false;
         world.SetBuildList({"test"});
         world.SetSceneLoader([](Scene&, const std::string&) {});
         world.LoadSceneNow(0);
-        world.AddSystem(&http);
     }
-    ~ClientWorld() { world.RemoveSystem(&http); }
     void Frame() { world.Frame(kFrame); }
 };
 

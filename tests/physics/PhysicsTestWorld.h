@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/ServicedWorld.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -15,22 +16,14 @@ namespace PhysicsTest {
 
 class TestWorld {
   public:
-    TestWorld() : physics(world), animators(world), particles(world) {
+    TestWorld()
+        : physics(world.Add<Engine::PhysicsWorld>()),
+          animators(world.Add<Engine::AnimatorSystem>()),
+          particles(world.Add<Engine::ParticleSystems>()) {
         world.logEcho = false;
         world.SetBuildList({"(built in code)"});
         world.SetSceneLoader([](Engine::Scene&, const std::string&) {});
         world.LoadSceneNow(0);
-        world.AddSystem(&physics);
-        world.AddSystem(&animators);
-        world.AddSystem(&particles);
-    }
-    ~TestWorld() {
-        world.RemoveSystem(&physics);
-        world.RemoveSystem(&animators);
-        world.RemoveSystem(&particles);
-        // The scene's components leave the systems before the systems go.
-        for (const auto& s : world.Scenes())
-            s->DestroyAll();
     }
 
     void RunFrames(int n) {
@@ -54,15 +47,15 @@ class TestWorld {
     }
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
-        for (const auto& l : const_cast<Engine::World&>(world).logLines())
+        for (const auto& l : const_cast<Harness::ServicedWorld&>(world).logLines())
             if (l.level == Engine::LogLevel::Error) out.push_back(l.text);
         return out;
     }
 
-    Engine::World world;
-    Engine::PhysicsWorld physics;
-    Engine::AnimatorSystem animators;
-    Engine::ParticleSystems particles;
+    Harness::ServicedWorld world;
+    Engine::PhysicsWorld& physics;
+    Engine::AnimatorSystem& animators;
+    Engine::ParticleSystems& particles;
 };
 
 }  // namespace PhysicsTest

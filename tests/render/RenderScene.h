@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "harness/ServicedWorld.h"
 #include "platform/core/World.h"
 #include "platform/data/Asset.h"
 #include "platform/data/SpriteAsset.h"
@@ -61,7 +62,7 @@ class RenderScene : public ::testing::Test {
                        hex + R"("/></svg>)");
     }
 
-    World world;
+    Harness::ServicedWorld world;
 };
 
 }  // namespace RenderTest

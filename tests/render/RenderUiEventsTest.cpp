@@ -12,8 +12,7 @@ namespace {
 
 class RenderUiEvents : public RenderScene {
   protected:
-    RenderUiEvents() {
-        world.AddSystem(&events);
+    RenderUiEvents() : events(world.Add<UiEventSystem>()) {
         Transform& canvas = NewCanvas("Canvas");
         back = Button(canvas, "Back", {400, 400}, {200, 200});  // x 300..500
         Ui("Icon", back->transform(), {-75, 0}, {40, 40})
@@ -29,7 +28,6 @@ class RenderUiEvents : public RenderScene {
         Button(canvas, "Hidden", {600, 900}, {100, 100})->gameObject().SetActive(false);
         front->AddListener([this] { ++clicks; });
     }
-    ~RenderUiEvents() override { world.RemoveSystem(&events); }
 
     Engine::Button* Button(Transform& parent, const char* name, Vector2 at, Vector2 size) {
         GameObject* go = Ui(name, parent, at, size);
@@ -38,7 +36,7 @@ class RenderUiEvents : public RenderScene {
     }
     void Frame() { world.Frame(1.0 / 60); }
 
-    UiEventSystem events;
+    UiEventSystem& events;
     Engine::Button* back = nullptr;
     Engine::Button* front = nullptr;
     int clicks = 0;
@@ -66,7 +64,7 @@ TEST_F(RenderUiEvents, PointerReachesTheTopmostHitButton) {
 }
 
 TEST_F(RenderUiEvents, PressOnAButtonIsCapturedAndClicksOnlyWhenReleasedOverIt) {
-    Input& input = world.input();
+    Input& input = world.Get<Engine::Input>();
     input.QueueMouseButton(true, {450, 400});
     Frame();
     EXPECT_FALSE(input.MouseDown()) << "the game must not see a press that went to a button";

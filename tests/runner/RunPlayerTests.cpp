@@ -1,6 +1,7 @@
 // The runner character in the real stage scene on real Box2D: fly input on keys and touch, sideways
 // damping, the ground check, the HP bar and the report.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "frame/TagName.h"
 #include "harness/TestGame.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "harness/ServicedWorld.h"
 #include "net/NetTestSupport.h"
 #include "platform/core/World.h"
 #include "platform/storage/AtomicFile.h"
@@ -26,7 +27,7 @@ std::string ReadFile(const fs::path& p) {
 }
 
 struct LoggingWorld {
-    Engine::World world;
+    Harness::ServicedWorld world;
     LoggingWorld() { world.logEcho = false; }
     std::string Errors() {
         std::string all;

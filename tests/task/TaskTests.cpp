@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/ServicedWorld.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
@@ -132,7 +133,7 @@ class TaskTest : public ::testing::Test {
         for (int i = 0; i < n; ++i)
             world.Frame(kFrame);
     }
-    TaskScheduler& scheduler() { return world.tasks(); }
+    TaskScheduler& scheduler() { return world.Get<Engine::TaskScheduler>(); }
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
         for (const auto& line : Log::Lines())
@@ -145,7 +146,7 @@ class TaskTest : public ::testing::Test {
     }
 
     Trace trace;
-    World world;
+    Harness::ServicedWorld world;
 };
 
 TEST_F(TaskTest, StartsEagerlyAndNextFrameIsNeverTheCurrentFrame) {
@@ -440,7 +441,7 @@ TEST_F(TaskTest, AnAwaitedTaskOutlivesItsHandleUntilTheAwaiterHasItsResult) {
 TEST_F(TaskTest, WorldTeardownFreesSuspendedFramesWithoutResumingThem) {
     Task<> outlives;
     {
-        World inner;
+        Harness::ServicedWorld inner;
         inner.logEcho = false;
         inner.SetBuildList({"inner"});
         inner.SetSceneLoader([](Scene&, const std::string&) {});

@@ -9,18 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "harness/ServicedWorld.h"
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
+#include "platform/render/UiTweens.h"
 #include "platform/task/Task.h"
 #include "platform/task/TaskScheduler.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/tween/TweenManager.h"
-#include "platform/tween/UiTweens.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ class TweenTest : public ::testing::Test {
     }
     Transform& NewTransform(const char* name = "obj") { return world.CreateObject(name)->transform(); }
 
-    World world;
+    Harness::ServicedWorld world;
 };
 
 TEST(EaseTest, EndsAreExactAndCurvesHaveTheirShape) {
@@ -222,7 +224,7 @@ TEST_F(TweenTest, CallbacksMayKillAndCreateTweens) {
     Frames(1);
     EXPECT_EQ(b, 5.0f);  // duration 0 completes at its first update
     EXPECT_FALSE(second.IsActive());
-    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
 class Holder : public Component {
@@ -253,7 +255,33 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensWithoutCallbacks) {
     value.Kill(false);
     Frames(2);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+}
+
+TEST_F(TweenTest, ALinkedOwnerDestroyedMidTweenEndsItWithoutCallbacks) {
+    // The tween moves one object; its callbacks belong to a component of another (the owner).
+    Transform& moved = NewTransform("moved");
+    Transform& other = NewTransform("owner");
+    auto* owner = other.gameObject().AddComponent<Holder>();
+    int calls = 0;
+    auto touch = [owner, &calls] {
+        ++owner->value;  // freed memory if it ran after the destroy (ASan builds stop here)
+        ++calls;
+    };
+    Tween linked =
+        DOLocalMove(moved, {5, 0, 0}, 1).SetLink(*owner).OnUpdate(touch).OnComplete(touch).OnKill(touch);
+    Tween unlinked = DOLocalMove(NewTransform("free"), {5, 0, 0}, 1);
+    Frames(2);
+    EXPECT_EQ(calls, 2);
+    world.DestroyImmediate(&other.gameObject());
+    EXPECT_FALSE(linked.IsActive());
+    const float x = moved.localPosition().x;
+    linked.Kill(true);  // would jump to the end and call back
+    Frames(70);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(moved.localPosition().x, x);  // the target stays where the owner left it
+    EXPECT_FALSE(unlinked.IsActive());      // while an unlinked tween ran to its end
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
 TEST_F(TweenTest, CurveEaseMapsNormalisedTimeToProgress) {
@@ -308,7 +336,7 @@ TEST_F(TweenTest, AwaitingATweenResumesAtTheFramePointAfterItEnds) {
     ASSERT_EQ(resumed.size(), 2u);
     EXPECT_EQ(resumed[0], start + 2);  // the same frame: tweens advance before the frame point
     EXPECT_EQ(resumed[1], start + 2);
-    world.tweens().KillTweensOf(t);
+    world.Get<Engine::TweenManager>().KillTweensOf(t);
     Frames(1);
     EXPECT_TRUE(task.IsDone());
     EXPECT_EQ(resumed.back(), start + 3);
@@ -338,8 +366,8 @@ TEST_F(TweenTest, AComponentAwaitingItsOwnTweenIsDroppedWithIt) {
     Frames(60);
     EXPECT_EQ(arrived, 1);
     EXPECT_EQ(kept->transform().localPosition().x, 4.0f);
-    EXPECT_EQ(world.tasks().LiveTaskCount(), 0u);
-    EXPECT_EQ(world.tweens().ActiveCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TaskScheduler>().LiveTaskCount(), 0u);
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
 TEST_F(TweenTest, ShakeStaysWithinItsStrengthAndReturnsHome) {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/anim/ClipSwitchable.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/FieldVisitor.h"
-#include "platform/physics/Collider2D.h"
 #include "platform/render/Graphic.h"
 #include "platform/render/Image.h"
 
@@ -122,8 +122,8 @@ void Animation::Bind(State& s) {
                 continue;
             }
         } else if (curve.property == ClipProperty::ColliderEnabled) {
-            for (Collider2D* col : t->gameObject().GetComponents<Collider2D>())
-                b.colliders.emplace_back(col);
+            for (Component* comp : t->gameObject().GetComponents<Component>())
+                if (dynamic_cast<ClipSwitchable*>(comp)) b.colliders.emplace_back(comp);
             if (b.colliders.empty()) {
                 Report(c, curve.pointer + "/property",
                        "'" + t->gameObject().name() + "' has no collider to switch; the curve is skipped");
@@ -186,8 +186,8 @@ void Animation::Sample(State& s, float t) {
                 if (Image* img = b.image.Get()) img->SetFillAmount(v);
                 break;
             case ClipProperty::ColliderEnabled:
-                for (const Ref<Collider2D>& col : b.colliders)
-                    if (Collider2D* cc = col.Get(); cc && cc->Enabled() != (v >= 0.5f))
+                for (const Ref<Component>& col : b.colliders)
+                    if (Component* cc = col.Get(); cc && cc->Enabled() != (v >= 0.5f))
                         cc->SetEnabled(v >= 0.5f);
                 break;
         }

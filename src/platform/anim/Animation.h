@@ -22,7 +22,6 @@ namespace Engine {
 
 class Graphic;
 class Image;
-class Collider2D;
 class Transform;
 
 class Animation : public Component {
@@ -60,7 +59,7 @@ class Animation : public Component {
         Ref<Transform> transform;
         Ref<Graphic> graphic;
         Ref<Image> image;
-        std::vector<Ref<Collider2D>> colliders;
+        std::vector<Ref<Component>> colliders;  // ClipSwitchable ones
         bool ok = false;
     };
     struct State {

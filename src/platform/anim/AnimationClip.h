@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tween/AnimationCurve.h"
+#include "platform/core/AnimationCurve.h"
 
 namespace Engine {
 

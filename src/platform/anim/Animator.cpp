@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/data/ComponentRegistry.h"
+#include "platform/data/FieldVisitor.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace Engine {
@@ -22,7 +23,7 @@ void Animator::Reflect(FieldVisitor& v) {
 }
 
 void Animator::OnEnable() {
-    system_ = AnimatorSystem::Of(World::Current());
+    system_ = World::Current().Find<AnimatorSystem>();
     if (!system_)
         throw SceneFault("Animator on '" + gameObject().name() + "': this World runs no AnimatorSystem");
     system_->Add(*this);

@@ -12,7 +12,6 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Component.h"
 #include "platform/data/Asset.h"
-#include "platform/data/FieldVisitor.h"
 
 namespace Engine {
 

@@ -1,35 +1,15 @@
 #include "platform/anim/AnimatorSystem.h"
 
 #include <algorithm>
-#include <map>
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Time.h"
 
 namespace Engine {
 
-namespace {
-std::map<const World*, AnimatorSystem*>& Registry() {
-    static std::map<const World*, AnimatorSystem*> systems;
-    return systems;
-}
-}  // namespace
-
-AnimatorSystem::AnimatorSystem(World& world) : world_(world) {
-    Registry()[&world] = this;
-}
-
 AnimatorSystem::~AnimatorSystem() {
-    auto& reg = Registry();
-    if (auto it = reg.find(&world_); it != reg.end() && it->second == this) reg.erase(it);
     for (Animator* a : animators_)
         a->system_ = nullptr;
-}
-
-AnimatorSystem* AnimatorSystem::Of(const World& world) {
-    auto& reg = Registry();
-    auto it = reg.find(&world);
-    return it == reg.end() ? nullptr : it->second;
 }
 
 void AnimatorSystem::Add(Animator& a) {

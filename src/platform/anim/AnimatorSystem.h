@@ -1,6 +1,6 @@
 #pragma once
 // AnimatorSystem: advances every enabled Animator of a World once per frame, after LateUpdate. The
-// host creates it beside the World and adds it with World::AddSystem.
+// host adds it to the World (World::Add); animators find it with World::Find.
 #include <vector>
 
 #include "platform/core/World.h"
@@ -11,12 +11,10 @@ class Animator;
 
 class AnimatorSystem final : public System {
   public:
-    explicit AnimatorSystem(World& world);
+    AnimatorSystem() = default;
     ~AnimatorSystem() override;
     AnimatorSystem(const AnimatorSystem&) = delete;
     AnimatorSystem& operator=(const AnimatorSystem&) = delete;
-
-    static AnimatorSystem* Of(const World& world);
 
     void AfterLateUpdate() override;
 
@@ -24,7 +22,6 @@ class AnimatorSystem final : public System {
     void Remove(Animator& a);
 
   private:
-    World& world_;
     std::vector<Animator*> animators_;
 };
 

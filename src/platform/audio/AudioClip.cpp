@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/audio/SoundDefinition.h"
 #include "platform/audio/SoundSynth.h"

@@ -11,34 +11,8 @@
 
 namespace Engine {
 
-namespace {
-// Which device each World uses. A static table rather than a World member: the engine core does not
-// need to know about audio, and nested Worlds (tests) each find their own device.
-std::vector<std::pair<World*, AudioDevice*>>& Attached() {
-    static std::vector<std::pair<World*, AudioDevice*>> table;
-    return table;
-}
-}  // namespace
-
-AudioDevice::AudioDevice(Mode mode) : mode_(mode) {}
-
-AudioDevice::~AudioDevice() {
-    Detach();
-    if (mixer_) mixer_->Close();
-}
-
-void AudioDevice::Attach(World& world) {
-    if (world_ == &world) return;
-    if (world_) throw std::logic_error("this audio device is attached to another World");
-    auto& table = Attached();
-    if (std::any_of(table.begin(), table.end(), [&](auto& e) { return e.first == &world; }))
-        throw std::logic_error("the World already has an audio device");
-    table.emplace_back(&world, this);
-    world_ = &world;
-    world.AddSystem(this);
-
-    if (mode_ == Mode::Mixer && !opened_) {
-        opened_ = true;
+AudioDevice::AudioDevice(World&, Mode mode) : mode_(mode) {
+    if (mode_ == Mode::Mixer) {
         mixer_ = std::make_unique<MixerOutput>();
         std::string error;
         if (!mixer_->Open(error)) {
@@ -48,24 +22,15 @@ void AudioDevice::Attach(World& world) {
     }
 }
 
-void AudioDevice::Detach() {
-    if (!world_) return;
+AudioDevice::~AudioDevice() {
     for (auto& [source, state] : sources_)
         if (state.channel >= 0 && mixer_) mixer_->Halt(state.channel);
     sources_.clear();
-    world_->RemoveSystem(this);
-    auto& table = Attached();
-    table.erase(std::remove_if(table.begin(), table.end(), [&](auto& e) { return e.second == this; }),
-                table.end());
-    world_ = nullptr;
+    if (mixer_) mixer_->Close();
 }
 
 AudioDevice* AudioDevice::Current() {
-    if (!World::HasCurrent()) return nullptr;
-    World* w = &World::Current();
-    for (auto& [world, device] : Attached())
-        if (world == w) return device;
-    return nullptr;
+    return World::HasCurrent() ? World::Current().Find<AudioDevice>() : nullptr;
 }
 
 bool AudioDevice::IsOpen() const {

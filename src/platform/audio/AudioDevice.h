@@ -33,17 +33,14 @@ class AudioDevice : public System {
   public:
     enum class Mode { Headless, Mixer };
 
-    explicit AudioDevice(Mode mode);
+    // A service of `world` (World::Add<AudioDevice>(mode)): the device that world's audio sources use.
+    // The mixer opens here, so its error line goes to that world's log.
+    AudioDevice(World& world, Mode mode);
     ~AudioDevice() override;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
-    // Adds the device to the world's systems and makes it the device that world's audio sources use
-    // (the mixer opens here, so its error line goes to that world's log). Detach, or destroy the
-    // device, before the World goes.
-    void Attach(World& world);
-    void Detach();
-    // The device attached to the current World, or null.
+    // The device of the current World, or null.
     static AudioDevice* Current();
 
     Mode mode() const { return mode_; }
@@ -82,9 +79,7 @@ class AudioDevice : public System {
     static double Now();
 
     Mode mode_;
-    World* world_ = nullptr;
     std::unique_ptr<MixerOutput> mixer_;
-    bool opened_ = false;  // the mixer open was tried
     std::vector<PlayRecord> plays_;
     std::unordered_map<std::uint64_t, int> chunks_;  // clip id -> mixer chunk (-1: could not convert)
     std::map<const AudioSource*, SourceState> sources_;

@@ -32,8 +32,7 @@ AudioLatencyFigures MeasureAudioStartLatency(int trials) {
     world.SetBuildList({"(audio latency)"});
     world.SetSceneLoader([](Scene&, const std::string&) {});
     world.LoadSceneNow(0);
-    AudioDevice device(AudioDevice::Mode::Mixer);
-    device.Attach(world);
+    AudioDevice& device = world.Add<AudioDevice>(AudioDevice::Mode::Mixer);
     MixerOutput* out = device.Output();
     if (!out) {
         f.error = world.logLines().empty() ? "the mixer did not open" : world.logLines().back().text;

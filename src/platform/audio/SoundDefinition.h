@@ -7,7 +7,7 @@
 // the file and the JSON path.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/audio/SoundSynth.h"
 

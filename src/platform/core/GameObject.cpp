@@ -5,7 +5,6 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
-#include "platform/data/RefNamer.h"
 
 namespace Engine {
 
@@ -57,7 +56,9 @@ void GameObject::EndConstruction() {
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
-    NameRefs(*raw);  // so that a null dereference names the field, whoever built the component
+    // The World's services see it first (the naming pass labels its Ref fields, so that a null
+    // dereference names the field, whoever built the component).
+    if (World::HasCurrent()) World::Current().ComponentAttached(*raw);
     components_.push_back(std::move(c));
     if (!IsConstructing() && activeInHierarchy()) {
         raw->awoken_ = true;

@@ -2,16 +2,24 @@
 
 #include <algorithm>
 
-#include "platform/data/AssetDatabase.h"
-#include "platform/input/Input.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/task/TaskScheduler.h"
-#include "platform/tween/TweenManager.h"
+#include <stdexcept>
+
+#include "platform/core/RenderDevice.h"
 
 namespace Engine {
 
 namespace {
-World* g_current = nullptr;
+// Every live World in order of creation; the current one is the last.
+std::vector<World*>& LiveWorlds() {
+    static std::vector<World*> worlds;
+    return worlds;
+}
+
+void MakeCurrent(World* w) {
+    auto& live = LiveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), w), live.end());
+    live.push_back(w);
+}
 
 // A scene fault stops the game; any other exception from one component is logged and the frame goes on.
 template <class F>
@@ -26,37 +34,69 @@ void Guarded(Component* c, F&& f) {
 }
 }  // namespace
 
-World::World()
-    : random_(0x5EEDull),
-      input_(std::make_unique<Input>()),
-      tasks_(std::make_unique<TaskScheduler>()),
-      tweens_(std::make_unique<TweenManager>()),
-      assets_(std::make_unique<AssetDatabase>()) {
-    previous_ = g_current;
-    g_current = this;
+World::World() : random_(0x5EEDull) {
+    LiveWorlds().push_back(this);
 }
 
 World::~World() {
-    // Scenes first (their OnDestroy may still use the services), then the frames and tweens.
+    // A World torn down while a newer one runs is current for its own teardown, so that what its
+    // objects and services look up is theirs; afterwards the newest World left is current again.
+    MakeCurrent(this);
+    // Scenes first (their OnDestroy may still use the services), then the services, newest first. A
+    // service is no longer found while it goes.
     for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
         (*it)->DestroyAll();
     scenes_.clear();
-    tasks_.reset();
-    tweens_.reset();
-    g_current = previous_;
+    while (!services_.empty()) {
+        ServiceEntry last = std::move(services_.back());
+        services_.pop_back();
+        systems_.erase(
+            std::remove_if(systems_.begin(), systems_.end(),
+                           [&](System* s) { return static_cast<Service*>(s) == last.owned.get(); }),
+            systems_.end());
+        last.owned.reset();
+    }
+    auto& live = LiveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 World& World::Current() {
-    if (!g_current) throw std::logic_error("no engine World is running");
-    return *g_current;
+    if (LiveWorlds().empty()) throw std::logic_error("no engine World is running");
+    return *LiveWorlds().back();
 }
 
 bool World::HasCurrent() {
-    return g_current != nullptr;
+    return !LiveWorlds().empty();
 }
 
-void World::RemoveSystem(System* s) {
-    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+void World::Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system) {
+    if (FindKey(key)) DuplicateService();
+    services_.push_back({key, typed, std::move(owned)});
+    if (system) systems_.push_back(system);
+}
+
+void* World::FindKey(const void* key) const {
+    for (const auto& e : services_)
+        if (e.key == key) return e.typed;
+    return nullptr;
+}
+
+void World::DuplicateService() {
+    throw std::logic_error("this World already has a service of that type");
+}
+
+void World::MissingService() {
+    throw std::logic_error("this engine World has no such service (the host adds it with World::Add)");
+}
+
+template <class F>
+void World::RunSystems(F&& f) {
+    for (System* s : std::vector<System*>(systems_))
+        f(*s);
+}
+
+void World::ComponentAttached(Component& c) {
+    RunSystems([&](System& s) { s.ComponentAttached(c); });
 }
 
 Scene* World::GetSceneByBuildIndex(int index) const {
@@ -166,8 +206,7 @@ void World::FixedSteps(int steps) {
         time_.inFixedStep = true;
         for (auto& l : Snapshot(CollectBehaviours()))
             if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->FixedUpdate(); });
-        for (System* s : std::vector<System*>(systems_))
-            s->FixedStep();
+        RunSystems([](System& s) { s.FixedStep(); });
         time_.fixedTime += time_.fixedDeltaTime;
         time_.inFixedStep = false;
     }
@@ -187,8 +226,7 @@ void World::StartAndUpdate() {
 void World::LateUpdates() {
     for (auto& l : Snapshot(CollectBehaviours()))
         if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->LateUpdate(); });
-    for (System* s : std::vector<System*>(systems_))
-        s->AfterLateUpdate();
+    RunSystems([](System& s) { s.AfterLateUpdate(); });
 }
 
 void World::Render() {
@@ -234,20 +272,16 @@ void World::EndOfFrame() {
         }
         op.op->isDone = true;
     }
-    for (System* s : std::vector<System*>(systems_))
-        s->EndOfFrame();
+    RunSystems([](System& s) { s.EndOfFrame(); });
 }
 
 void World::Frame(double realDelta) {
     const int steps = time_.BeginFrame(realDelta);
-    tasks_->BeginFrame();
-    input_->BeginFrame();
-    for (System* s : std::vector<System*>(systems_))
-        s->AfterInput();
+    RunSystems([](System& s) { s.BeginFrame(); });
+    RunSystems([](System& s) { s.AfterInput(); });
     FixedSteps(steps);
     StartAndUpdate();
-    tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
-    tasks_->ResumeFramePoint();
+    RunSystems([](System& s) { s.AfterUpdate(); });
     LateUpdates();
     Render();
     EndOfFrame();

@@ -1,12 +1,16 @@
 #pragma once
-// World: the running engine. It owns the loaded scenes and the shared services and runs one frame in
-// the fixed order: input, fixed steps, Start/Update, tweens, tasks, LateUpdate and animation, render,
-// end-of-frame destroys and scene loads. Exactly one World is current at a time.
+// World: the running engine. It owns the loaded scenes and its services and runs one frame in the
+// fixed order: input, fixed steps, Start/Update, tweens, tasks, LateUpdate and animation, render,
+// end-of-frame destroys and scene loads. It knows its services only as Service and System: they are
+// added by whoever builds the World (Engine::AddWorldServices for the standard ones). Exactly one World
+// is current at a time.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -15,20 +19,28 @@
 
 namespace Engine {
 
-class Input;
-class TaskScheduler;
-class TweenManager;
-class AssetDatabase;
+class Component;
 class RenderDevice;
 
-// A subsystem that runs at fixed points of the frame (physics, animators, particles, ...).
-class System {
+// A part of a World that lives as long as it (the input state, tweens, tasks, physics, ...). The World
+// owns it once added with World::Add, finds it with Get/Find and frees it after the scenes, in reverse
+// order of adding, so that a service may use the ones added before it until it goes.
+class Service {
   public:
-    virtual ~System() = default;
+    virtual ~Service() = default;
+};
+
+// A service that runs at fixed points of the frame; each point runs the systems in the order added.
+class System : public Service {
+  public:
+    virtual void BeginFrame() {}       // input takes its queued events; tasks mark a frame point ahead
     virtual void AfterInput() {}       // UI event system: pointer presses on buttons
     virtual void FixedStep() {}        // after FixedUpdate, once per fixed step
+    virtual void AfterUpdate() {}      // tweens, then the tasks' frame point
     virtual void AfterLateUpdate() {}  // animators, clip players, particles
     virtual void EndOfFrame() {}
+    // A component was just attached to an object of this World (the naming pass of Ref fields).
+    virtual void ComponentAttached(Component&) {}
 };
 
 struct AsyncOperation {
@@ -45,21 +57,59 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // The World created last of those still alive. Worlds may end in any order: while one is torn
+    // down it is current, and afterwards the newest one left is.
     static World& Current();
     static bool HasCurrent();
 
-    // Services.
     TimeState& time() { return time_; }
-    Input& input() { return *input_; }
-    TaskScheduler& tasks() { return *tasks_; }
-    TweenManager& tweens() { return *tweens_; }
-    AssetDatabase& assets() { return *assets_; }
     std::mt19937_64& random() { return random_; }
     std::vector<LogLine>& logLines() { return log_; }
     bool logEcho = true;
     RenderDevice* renderer = nullptr;  // null: nothing is drawn
-    void AddSystem(System* s) { systems_.push_back(s); }
-    void RemoveSystem(System* s);
+
+    // Services, one of each type. Add constructs T from `args`, with this World first when T takes
+    // it; adding a second T is a logic error.
+    template <class T, class... Args>
+    T& Add(Args&&... args) {
+        static_assert(std::is_base_of_v<Service, T>, "a World service derives from Engine::Service");
+        if (FindKey(ServiceKey<T>())) DuplicateService();  // before a second one is built at all
+        std::unique_ptr<T> made;
+        if constexpr (std::is_constructible_v<T, World&, Args...>)
+            made = std::make_unique<T>(*this, std::forward<Args>(args)...);
+        else
+            made = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *made;
+        System* system = nullptr;
+        if constexpr (std::is_base_of_v<System, T>) system = &ref;
+        Register(ServiceKey<T>(), &ref, std::move(made), system);
+        return ref;
+    }
+    // The World's T, or null. T may be only declared here.
+    template <class T>
+    T* Find() const {
+        return static_cast<T*>(FindKey(ServiceKey<T>()));
+    }
+    // The World's T; a logic error when it has none.
+    template <class T>
+    T& Get() const {
+        void* p = FindKey(ServiceKey<T>());
+        if (!p) MissingService();
+        return *static_cast<T*>(p);
+    }
+    // The first service added that is an I (an interface a service implements), or null.
+    template <class I>
+    I* FindAs() const {
+        for (const auto& e : services_)
+            if (auto* p = dynamic_cast<I*>(e.owned.get())) return p;
+        return nullptr;
+    }
+    // Calls f(I&) for every service that is an I, in the order added.
+    template <class I, class F>
+    void ForEachAs(F&& f) const {
+        for (const auto& e : services_)
+            if (auto* p = dynamic_cast<I*>(e.owned.get())) f(*p);
+    }
 
     // Scenes.
     void SetBuildList(std::vector<std::string> scenePaths) { buildList_ = std::move(scenePaths); }
@@ -95,6 +145,25 @@ class World {
     void EndOfFrame();
     std::vector<Component*> CollectBehaviours() const;
     void CollectFrom(GameObject& go, std::vector<Component*>& out) const;
+    friend class GameObject;
+    void ComponentAttached(Component& c);
+
+    template <class T>
+    static const void* ServiceKey() {
+        static const char key = 0;  // one address per type, whether or not T is complete here
+        return &key;
+    }
+    struct ServiceEntry {
+        const void* key;
+        void* typed;  // the service as its own type, for Find<T> with T only declared
+        std::unique_ptr<Service> owned;
+    };
+    void Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system);
+    void* FindKey(const void* key) const;
+    [[noreturn]] static void MissingService();
+    [[noreturn]] static void DuplicateService();
+    template <class F>
+    void RunSystems(F&& f);
 
     struct PendingDestroy {
         std::weak_ptr<Life> life;
@@ -110,17 +179,13 @@ class World {
     TimeState time_;
     std::mt19937_64 random_;
     std::vector<LogLine> log_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<TaskScheduler> tasks_;
-    std::unique_ptr<TweenManager> tweens_;
-    std::unique_ptr<AssetDatabase> assets_;
+    std::vector<ServiceEntry> services_;
     std::vector<System*> systems_;
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<PendingDestroy> destroyQueue_;
     std::vector<PendingSceneOp> sceneOps_;
     SceneLoader loader_;
-    World* previous_ = nullptr;
 };
 
 // Convenience free functions in the style of the game code.

@@ -10,10 +10,11 @@
 #include <utility>
 
 #include "platform/core/Object.h"
+#include "platform/core/World.h"
 
 namespace Engine {
 
-class AssetDatabase {
+class AssetDatabase : public Service {
   public:
     AssetDatabase();
     explicit AssetDatabase(std::string root);

@@ -4,11 +4,12 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/data/Asset.h"
 #include "platform/data/EventList.h"
 #include "platform/data/Prefab.h"
-#include "platform/tween/AnimationCurve.h"
 
 namespace Engine {
 

@@ -6,9 +6,15 @@
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetDatabase.h"
+#include "platform/data/PrefabAsset.h"
 #include "platform/data/TreeBuilder.h"
 
 namespace Engine {
+
+void PrefabBase::Set(std::shared_ptr<const PrefabAsset> asset) {
+    path_ = asset ? asset->path : std::string();
+    asset_ = std::move(asset);
+}
 
 const PrefabRootType& PrefabBase::RootType() const {
     static const PrefabRootType any{nullptr, [](const GameObject&) { return true; }};
@@ -33,7 +39,7 @@ GameObject* Instantiate(const PrefabBase& prefab, Transform* parent) {
     if (parent) childrenBefore = parent->Children();
     GameObject* root = nullptr;
     try {
-        BuildSession session{world.assets(), {}};
+        BuildSession session{world.Get<Engine::AssetDatabase>(), {}};
         root = BuildPrefab(session, *asset, *scene, parent, true);
         const PrefabRootType& type = prefab.RootType();
         if (!type.matches(*root))

@@ -7,11 +7,11 @@
 #include <type_traits>
 
 #include "platform/core/GameObject.h"
-#include "platform/data/PrefabAsset.h"
 
 namespace Engine {
 
 class AssetDatabase;
+struct PrefabAsset;
 class Transform;
 
 // The type a Prefab<T> field asks of its root, checked against a built copy.
@@ -29,10 +29,7 @@ class PrefabBase {
     bool IsSet() const { return asset_ != nullptr; }
     explicit operator bool() const { return IsSet(); }
 
-    void Set(std::shared_ptr<const PrefabAsset> asset) {
-        path_ = asset ? asset->path : std::string();
-        asset_ = std::move(asset);
-    }
+    void Set(std::shared_ptr<const PrefabAsset> asset);
     // Loads the prefab file through the database (parsed only; it is checked when first built).
     void Load(AssetDatabase& assets, const std::string& relativePath);
     void Clear() { Set(nullptr); }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/World.h"
 #include "platform/data/FieldVisitor.h"
 
 namespace Engine {
@@ -45,5 +46,11 @@ class RefNamer : public FieldVisitor {
 
 // Runs the naming pass over one component's fields.
 void NameRefs(Component& component);
+
+// Names the Ref fields of every component attached in its World, whoever built the component.
+class RefNaming final : public System {
+  public:
+    void ComponentAttached(Component& c) override { NameRefs(c); }
+};
 
 }  // namespace Engine

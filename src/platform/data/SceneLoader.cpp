@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/core/Scene.h"
@@ -56,7 +57,7 @@ void LoadSceneFile(Scene& scene, const std::string& path, AssetDatabase& assets)
 
 void LoadSceneFile(Scene& scene, const std::string& path) {
     if (!World::HasCurrent()) throw SceneFault(path + ": no World is running to give the assets folder");
-    LoadSceneFile(scene, path, World::Current().assets());
+    LoadSceneFile(scene, path, World::Current().Get<Engine::AssetDatabase>());
 }
 
 }  // namespace Engine

@@ -1,5 +1,3 @@
-#include "platform/fx/ParticleDraw.h"
-
 #include "platform/core/GameObject.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/fx/ParticleSystems.h"
@@ -7,10 +5,8 @@
 
 namespace Engine {
 
-void AppendParticleDrawItems(const World& world, const Affine2D& view, std::vector<DrawItem>& items) {
-    const ParticleSystems* all = ParticleSystems::Of(world);
-    if (!all) return;
-    for (const ParticleSystem* ps : all->All()) {
+void ParticleSystems::AppendDrawItems(const Affine2D& view, std::vector<DrawItem>& items) const {
+    for (const ParticleSystem* ps : systems_) {
         if (!ps->sprite || ps->IsDestroyRequested() || !ps->IsActiveAndEnabled()) continue;
         for (const ParticleSystem::Particle& p : ps->Particles()) {
             const float size = ps->SizeOf(p);

@@ -5,8 +5,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/fx/GravitySource.h"
 #include "platform/fx/ParticleSystems.h"
-#include "platform/physics/PhysicsWorld.h"
 
 namespace Engine {
 
@@ -73,7 +73,7 @@ ParticleSystem* ParticleSystem::Spawn(const Prefab<ParticleSystem>& effect, Vect
 }
 
 void ParticleSystem::OnEnable() {
-    system_ = ParticleSystems::Of(World::Current());
+    system_ = World::Current().Find<ParticleSystems>();
     if (!system_)
         throw SceneFault("ParticleSystem on '" + gameObject().name() +
                          "': this World runs no ParticleSystems");
@@ -137,7 +137,7 @@ void ParticleSystem::EmitBursts(float from, float to, bool includeFrom) {
 void ParticleSystem::Simulate(float deltaTime) {
     if (!(deltaTime > 0)) return;
     Vector2 gravity{0, -9.81f};
-    if (const PhysicsWorld* physics = PhysicsWorld::Of(World::Current())) gravity = physics->gravity();
+    if (const GravitySource* g = World::Current().FindAs<GravitySource>()) gravity = g->gravity();
     const Vector2 pull = gravity * gravityModifier * deltaTime;
     const float keep = 1.0f / (1.0f + drag * deltaTime);
     for (Particle& p : particles_) {

@@ -7,13 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/data/Asset.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/data/SpriteAsset.h"
-#include "platform/tween/AnimationCurve.h"
 
 namespace Engine {
 

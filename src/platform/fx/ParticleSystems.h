@@ -1,26 +1,28 @@
 #pragma once
 // ParticleSystems: advances every enabled ParticleSystem of a World once per frame, after LateUpdate,
-// and hands out their seeds in creation order so that runs repeat. The host creates it beside the
-// World and adds it with World::AddSystem.
+// and hands out their seeds in creation order so that runs repeat, and hands their particles to the
+// world pass of the draw list. The host adds it to the World (World::Add); effects find it with
+// World::Find.
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/World.h"
+#include "platform/render/DrawList.h"
 
 namespace Engine {
 
 class ParticleSystem;
 
-class ParticleSystems final : public System {
+class ParticleSystems final : public System, public WorldDrawSource {
   public:
-    explicit ParticleSystems(World& world);
+    ParticleSystems() = default;
     ~ParticleSystems() override;
     ParticleSystems(const ParticleSystems&) = delete;
     ParticleSystems& operator=(const ParticleSystems&) = delete;
 
-    static ParticleSystems* Of(const World& world);
-
     void AfterLateUpdate() override;
+    // One sprite item per live particle of every playing or fading system.
+    void AppendDrawItems(const Affine2D& view, std::vector<DrawItem>& items) const override;
 
     void Add(ParticleSystem& p);
     void Remove(ParticleSystem& p);
@@ -28,7 +30,6 @@ class ParticleSystems final : public System {
     const std::vector<ParticleSystem*>& All() const { return systems_; }
 
   private:
-    World& world_;
     std::vector<ParticleSystem*> systems_;
     std::uint32_t seeds_ = 0;
 };

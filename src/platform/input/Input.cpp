@@ -14,7 +14,7 @@ constexpr std::array<const char*, static_cast<int>(KeyCode::Count)> kNames = {
     "9",    "Space", "Return", "Escape", "Backspace", "Tab", "Left", "Right", "Up",  "Down", "F1", "F2",
     "F3",   "F4",    "F5",     "F6",     "F7",        "F8",  "F9",   "F10",   "F11", "F12"};
 Input& Current() {
-    return World::Current().input();
+    return World::Current().Get<Input>();
 }
 }  // namespace
 

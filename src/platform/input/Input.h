@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/World.h"
 
 namespace Engine {
 
@@ -105,7 +106,7 @@ struct TextEvent {
     KeyCode key = KeyCode::None;
 };
 
-class Input {
+class Input : public System {
   public:
     // Game-facing queries of the current world's input.
     static bool GetKey(KeyCode key);
@@ -129,7 +130,7 @@ class Input {
     void QueueComposition(std::string text, int cursor);
     // Mouse wheel: positive scrolls the content up (the wheel turned away from the player).
     void QueueWheel(float lines);
-    void BeginFrame();
+    void BeginFrame() override;
     void SetPlatform(PlatformKind p) { platform_ = p; }
     PlatformKind Platform() const { return platform_; }
     // Forgets every held key, button and touch (focus lost).

@@ -13,7 +13,11 @@
 namespace Engine {
 
 namespace {
-HttpClient* g_current = nullptr;
+// Every live client in order of creation; the current one is the last, whatever order they end in.
+std::vector<HttpClient*>& LiveClients() {
+    static std::vector<HttpClient*> clients;
+    return clients;
+}
 
 void GlobalInit() {
     static std::once_flag once;
@@ -165,24 +169,24 @@ HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>()) 
     impl_->settings = std::move(settings);
     impl_->multi = curl_multi_init();
     if (!impl_->multi) throw std::runtime_error("libcurl: no multi handle");
-    previous_ = g_current;
-    g_current = this;
+    LiveClients().push_back(this);
 }
 
 HttpClient::~HttpClient() {
     while (!impl_->active.empty())
         impl_->Complete(*impl_->active.front(), false, "the HTTP client was shut down");
     curl_multi_cleanup(impl_->multi);
-    if (g_current == this) g_current = previous_;
+    auto& live = LiveClients();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 HttpClient& HttpClient::Current() {
-    if (!g_current) throw std::logic_error("no HTTP client is running");
-    return *g_current;
+    if (LiveClients().empty()) throw std::logic_error("no HTTP client is running");
+    return *LiveClients().back();
 }
 
 bool HttpClient::HasCurrent() {
-    return g_current != nullptr;
+    return !LiveClients().empty();
 }
 
 HttpOperation HttpClient::Get(const std::string& url) {

@@ -109,7 +109,6 @@ class HttpClient : public System {
     struct Impl;
     HttpOperation Start(const std::string& method, const std::string& url, const Form* form);
     std::unique_ptr<Impl> impl_;
-    HttpClient* previous_ = nullptr;
 };
 
 }  // namespace Engine

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/storage/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Engine {
 

@@ -1,4 +1,5 @@
 #include "platform/physics/BoxCollider2D.h"
+#include "platform/data/FieldVisitor.h"
 
 namespace Engine {
 

@@ -1,4 +1,5 @@
 #include "platform/physics/CircleCollider2D.h"
+#include "platform/data/FieldVisitor.h"
 
 namespace Engine {
 

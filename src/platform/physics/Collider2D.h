@@ -4,9 +4,9 @@
 // sensor: it reports enter and exit but does not push.
 #include <vector>
 
+#include "platform/anim/ClipSwitchable.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/data/FieldVisitor.h"
 
 class b2Body;
 class b2Fixture;
@@ -16,7 +16,7 @@ namespace Engine {
 class PhysicsWorld;
 class Rigidbody2D;
 
-class Collider2D : public Component {
+class Collider2D : public Component, public ClipSwitchable {
   public:
     ~Collider2D() override;
     void Reflect(FieldVisitor& v) override;

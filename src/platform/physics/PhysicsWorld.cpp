@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -14,11 +13,6 @@
 namespace Engine {
 
 namespace {
-
-std::map<const World*, PhysicsWorld*>& Registry() {
-    static std::map<const World*, PhysicsWorld*> worlds;
-    return worlds;
-}
 
 bool Finite(Vector2 v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
@@ -92,13 +86,9 @@ Affine2D Frame(const Transform& t) {
 
 // ---- the component side ------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {
-    Registry()[&world] = this;
-}
+PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {}
 
 PhysicsWorld::~PhysicsWorld() {
-    auto& reg = Registry();
-    if (auto it = reg.find(&impl_->world); it != reg.end() && it->second == this) reg.erase(it);
     // Whatever is still registered outlives its Box2D objects, which go with the b2World.
     for (Rigidbody2D* rb : impl_->bodies) {
         rb->physics_ = nullptr;
@@ -112,14 +102,8 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
-PhysicsWorld* PhysicsWorld::Of(const World& world) {
-    auto& reg = Registry();
-    auto it = reg.find(&world);
-    return it == reg.end() ? nullptr : it->second;
-}
-
 PhysicsWorld& PhysicsWorld::Current() {
-    PhysicsWorld* p = Of(World::Current());
+    PhysicsWorld* p = World::Current().Find<PhysicsWorld>();
     if (!p) throw SceneFault("this engine World runs no physics (the host adds an Engine::PhysicsWorld)");
     return *p;
 }

@@ -4,14 +4,15 @@
 // queued during the step are dispatched to the components of both objects (trigger enter/exit,
 // collision enter/exit, once each per pair of colliders).
 //
-// The host creates it beside the World, adds it with World::AddSystem and destroys it after the
-// World's scenes are gone. Colliders and bodies find it through PhysicsWorld::Of(World::Current()).
+// The host adds it to the World (World::Add), which frees it after the scenes. Colliders and bodies
+// find it with World::Find; particles fall by its gravity (a GravitySource).
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/core/World.h"
+#include "platform/fx/GravitySource.h"
 
 namespace Engine {
 
@@ -19,22 +20,20 @@ class Collider2D;
 class Rigidbody2D;
 struct RaycastHit2D;
 
-class PhysicsWorld final : public System {
+class PhysicsWorld final : public System, public GravitySource {
   public:
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // The physics of `world`, or null when it has none.
-    static PhysicsWorld* Of(const World& world);
     // The physics of the current World; SceneFault when it runs none.
     static PhysicsWorld& Current();
 
     void FixedStep() override;
     void AfterLateUpdate() override;  // collider outlines while gizmos are drawn
 
-    Vector2 gravity() const;
+    Vector2 gravity() const override;
     void SetGravity(Vector2 g);
     int velocityIterations = 8;
     int positionIterations = 3;

@@ -1,4 +1,5 @@
 #include "platform/physics/PolygonCollider2D.h"
+#include "platform/data/FieldVisitor.h"
 
 #include <cmath>
 

@@ -5,7 +5,6 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/fx/ParticleDraw.h"
 #include "platform/render/Button.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Canvas.h"
@@ -68,8 +67,9 @@ void AddWorldSprites(const World& world, DrawList& out) {
         item.sortingOrder = s->sortingOrder;
         if (item.rect.width > 0 && item.rect.height > 0) out.items.push_back(item);
     }
-    // Particles sort in among the sprites; debug lines go over the whole world.
-    AppendParticleDrawItems(world, view, out.items);
+    // Particles (and any other source of the world pass) sort in among the sprites; debug lines go
+    // over the whole world.
+    world.ForEachAs<WorldDrawSource>([&](const WorldDrawSource& s) { s.AppendDrawItems(view, out.items); });
     std::stable_sort(out.items.begin(), out.items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
     AppendGizmoDrawItems(view, out.items);

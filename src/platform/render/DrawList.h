@@ -31,6 +31,15 @@ struct DrawItem {
     Rect clip;                   // reference pixels
 };
 
+// A World service that adds items to the world pass, sorted in among the sprites by sortingOrder
+// (the particle systems are one).
+class WorldDrawSource {
+  public:
+    virtual ~WorldDrawSource() = default;
+    // `view` maps world units to reference pixels.
+    virtual void AppendDrawItems(const Affine2D& view, std::vector<DrawItem>& items) const = 0;
+};
+
 struct DrawList {
     Color background{0, 0, 0, 1};
     std::vector<DrawItem> items;

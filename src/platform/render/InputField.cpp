@@ -7,11 +7,11 @@
 #include "platform/core/StaticReset.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/core/Utf8.h"
 #include "platform/core/World.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/input/Input.h"
 #include "platform/render/TextMetrics.h"
-#include "platform/storage/Utf8.h"
 
 namespace Engine {
 
@@ -62,7 +62,7 @@ void InputField::Focus() {
     if (InputField* other = g_focused.Get(); other && other != this) other->Unfocus();
     g_focused = this;
     blinkStart_ = Time::unscaledTime();
-    World::Current().input().SetTextFocus(true, ScreenRect());
+    World::Current().Get<Input>().SetTextFocus(true, ScreenRect());
     Refresh();
 }
 
@@ -70,7 +70,7 @@ void InputField::Unfocus() {
     if (!IsFocused()) return;
     g_focused.Reset();
     composition_.clear();
-    if (World::HasCurrent()) World::Current().input().SetTextFocus(false);
+    if (World::HasCurrent()) World::Current().Get<Input>().SetTextFocus(false);
     Refresh();
 }
 
@@ -142,7 +142,7 @@ void InputField::Apply(const TextEvent& e) {
 }
 
 void InputField::Update() {
-    Input& input = World::Current().input();
+    Input& input = World::Current().Get<Input>();
     // A press on the field takes the focus.
     for (const PointerEvent& p : input.PointerEvents())
         if (p.down && ScreenRect().Contains(p.position)) Focus();

@@ -58,7 +58,7 @@ void ScrollRect::OnDisable() {
 }
 
 void ScrollRect::Update() {
-    Input& input = World::Current().input();
+    Input& input = World::Current().Get<Input>();
     const float dt = Time::unscaledDeltaTime();
     const Rect view = ScreenRect();
 

@@ -61,7 +61,7 @@ Button* UiEventSystem::ButtonAt(Vector2 point) {
 }
 
 void UiEventSystem::AfterInput() {
-    Input& input = World::Current().input();
+    Input& input = World::Current().Get<Engine::Input>();
     for (const PointerEvent& e : input.PointerEvents()) {
         if (e.down) {
             Button* b = ButtonAt(e.position);

@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/PrefsFolder.h"
-#include "platform/storage/Utf8.h"
 
 namespace Engine {
 

@@ -40,7 +40,7 @@ TaskScheduler::~TaskScheduler() {
 
 TaskScheduler* TaskScheduler::Current() {
     if (g_teardowns > 0 || !World::HasCurrent()) return nullptr;
-    return &World::Current().tasks();
+    return World::Current().Find<TaskScheduler>();
 }
 
 void TaskScheduler::Track(TaskPromiseBase* p) {

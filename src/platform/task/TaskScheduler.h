@@ -9,17 +9,18 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/World.h"
 #include "platform/task/Task.h"
 #include "platform/task/WaitNode.h"
 
 namespace Engine {
 
-class TaskScheduler {
+class TaskScheduler final : public System {
   public:
     TaskScheduler();
     // Frees every frame it owns (forgotten tasks, and through them the tasks they await) without
     // resuming anything; frames held by Task handles stay with those handles.
-    ~TaskScheduler();
+    ~TaskScheduler() override;
     TaskScheduler(const TaskScheduler&) = delete;
     TaskScheduler& operator=(const TaskScheduler&) = delete;
 
@@ -28,8 +29,9 @@ class TaskScheduler {
 
     // The World calls this when a frame begins, so that waits registered before this frame's point
     // end no earlier than the next frame's.
-    void BeginFrame() { framePointAhead_ = true; }
+    void BeginFrame() override { framePointAhead_ = true; }
     void ResumeFramePoint();
+    void AfterUpdate() override { ResumeFramePoint(); }
 
     // Awaitables: queues the wait of a suspended coroutine.
     void Register(std::shared_ptr<WaitNode> wait);

@@ -59,6 +59,11 @@ Tween& Tween::OnKill(std::function<void()> callback) {
     return *this;
 }
 
+Tween& Tween::SetLink(const Object& owner) {
+    if (core_ && core_->IsActive()) core_->SetLink(owner);
+    return *this;
+}
+
 void Tween::Kill(bool complete) const {
     // Hold the core: an OnKill that resets the field this handle lives in must not free it mid-call.
     if (const auto core = core_) core->Kill(complete);

@@ -3,18 +3,19 @@
 // "none". The setters chain: DOMove(t, end, 0.3f).SetEase(Ease::OutBack).OnComplete(...).
 //
 // Natural end: the end value exactly, OnUpdate, OnComplete, OnKill. Kill(false) stops where it is and
-// calls OnKill only; Kill(true) jumps to the end value, then OnComplete and OnKill. Once the target is
-// destroyed the tween ends without any callback. A handle kept in a field works as a "running" flag
-// when the end handler sets it back to none.
+// calls OnKill only; Kill(true) jumps to the end value, then OnComplete and OnKill. Once the target (or the
+// owner it is linked to, SetLink) is destroyed the tween ends without any callback. A handle kept in a field
+// works as a "running" flag when the end handler sets it back to none.
 #include <functional>
 #include <memory>
 
 #include "platform/task/Awaitables.h"
-#include "platform/tween/AnimationCurve.h"
 #include "platform/tween/Ease.h"
 
 namespace Engine {
 
+class AnimationCurve;
+class Object;
 class TweenCore;
 
 class Tween {
@@ -37,6 +38,9 @@ class Tween {
     Tween& OnUpdate(std::function<void()> callback);
     Tween& OnComplete(std::function<void()> callback);
     Tween& OnKill(std::function<void()> callback);
+    // Links the tween to `owner` as well as its target: once either is destroyed the tween ends
+    // without a callback. For callbacks that capture an object other than the target.
+    Tween& SetLink(const Object& owner);
 
     // Killing an inactive tween does nothing.
     void Kill(bool complete = false) const;

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/AnimationCurve.h"
 #include "platform/core/Object.h"
-#include "platform/tween/AnimationCurve.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TweenDriver.h"
 
@@ -17,7 +17,7 @@ class TweenCore {
     // A null target means the tween belongs to nothing and runs until it ends.
     TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver> driver);
 
-    // Active until it completes or is killed; a destroyed target makes it inactive at once.
+    // Active until it completes or is killed; a destroyed target or link makes it inactive at once.
     bool IsActive() const { return active_ && TargetAlive(); }
     void Advance(float deltaTime, float unscaledDeltaTime);
     void Kill(bool complete);
@@ -34,8 +34,12 @@ class TweenCore {
     void SetOnUpdate(std::function<void()> f) { onUpdate_ = Wrap(std::move(f)); }
     void SetOnComplete(std::function<void()> f) { onComplete_ = Wrap(std::move(f)); }
     void SetOnKill(std::function<void()> f) { onKill_ = Wrap(std::move(f)); }
+    void SetLink(const Object& owner) { link_ = owner.LifeRecord(); }
 
-    bool TargetAlive() const { return !hasTarget_ || target_->object != nullptr; }
+    // The target, and the owner the tween is linked to, are both still there.
+    bool TargetAlive() const {
+        return (!hasTarget_ || target_->object != nullptr) && (!link_ || link_->object != nullptr);
+    }
     const Life* TargetLife() const { return target_.get(); }
 
   private:
@@ -48,6 +52,7 @@ class TweenCore {
 
     std::shared_ptr<Life> target_;
     bool hasTarget_ = false;
+    std::shared_ptr<Life> link_;  // null: linked to nothing but the target
     float duration_;
     double elapsed_ = 0;  // double: sixty 1/60 s frames make exactly one second
     double delayLeft_ = 0;

@@ -9,7 +9,11 @@
 
 namespace Engine {
 
-TweenManager::TweenManager() = default;
+TweenManager::TweenManager(World& world) : world_(world) {}
+
+void TweenManager::AfterUpdate() {
+    Update(world_.time().deltaTime, world_.time().unscaledDeltaTime);
+}
 
 TweenManager::~TweenManager() {
     for (auto& core : tweens_)
@@ -17,7 +21,7 @@ TweenManager::~TweenManager() {
 }
 
 TweenManager& TweenManager::Current() {
-    return World::Current().tweens();
+    return World::Current().Get<TweenManager>();
 }
 
 Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver) {

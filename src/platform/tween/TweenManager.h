@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/World.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/TweenDriver.h"
 
@@ -13,11 +14,11 @@ namespace Engine {
 class Object;
 class TweenCore;
 
-class TweenManager {
+class TweenManager final : public System {
   public:
-    TweenManager();
+    explicit TweenManager(World& world);
     // Tweens still running end quietly.
-    ~TweenManager();
+    ~TweenManager() override;
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
@@ -29,6 +30,7 @@ class TweenManager {
     static Tween Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver);
 
     void Update(float deltaTime, float unscaledDeltaTime);
+    void AfterUpdate() override;
     Tween Add(std::shared_ptr<TweenCore> core);
 
     // Kills every active tween on `target` (DOKill); returns how many.
@@ -40,6 +42,7 @@ class TweenManager {
     void Compact();
 
     std::vector<std::shared_ptr<TweenCore>> tweens_;
+    World& world_;
     bool updating_ = false;
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/core/RenderDevice.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -329,7 +329,7 @@ int RunWindowLoop(SdlWindow& window, World& world, std::function<bool()> keepRun
     Uint64 deadline = last;
     bool wasPaused = false;
     while (true) {
-        window.PumpEvents(world.input());
+        window.PumpEvents(world.Get<Engine::Input>());
         if (window.closed() || (keepRunning && !keepRunning())) break;
         if (window.paused()) {
             wasPaused = true;

@@ -1,10 +1,10 @@
-#include "platform/render/Screen.h"
+#include "platform/backend/Screen.h"
 
 #include <exception>
 
 #include "platform/core/Log.h"
+#include "platform/core/RenderDevice.h"
 #include "platform/core/World.h"
-#include "platform/render/RenderDevice.h"
 #include "platform/storage/PrefsFolder.h"
 
 namespace Engine::Screen {

@@ -1,4 +1,4 @@
-#include "platform/storage/Utf8.h"
+#include "platform/core/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

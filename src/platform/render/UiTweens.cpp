@@ -1,4 +1,4 @@
-#include "platform/tween/UiTweens.h"
+#include "platform/render/UiTweens.h"
 
 #include "platform/render/Graphic.h"
 #include "platform/render/Image.h"
