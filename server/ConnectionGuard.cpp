@@ -51,13 +51,22 @@ bool ConnectionGuard::Admit(const sockaddr* peer) {
     std::string refusal;
     {
         std::lock_guard lock(mutex_);
-        if (static_cast<int>(connections_.size()) >= limits_.total)
+        // Accepted connections count from here: several event loops accept at once, and the
+        // library reports a connection as open only after this returns.
+        const auto per = perAddress_.find(address);
+        const auto held = reserved_.find(address);
+        const int fromAddress = (per == perAddress_.end() ? 0 : per->second) +
+                                (held == reserved_.end() ? 0 : static_cast<int>(held->second.size()));
+        if (static_cast<int>(connections_.size()) + reservedTotal_ >= limits_.total)
             refusal = "refused a connection from " + address + ": " + std::to_string(limits_.total) +
                       " connections are open (the service's limit)";
-        else if (perAddress_[address] >= limits_.perAddress)
+        else if (fromAddress >= limits_.perAddress)
             refusal = "refused a connection from " + address + ": " + std::to_string(limits_.perAddress) +
                       " connections are open from this address (the limit per address)";
-        if (perAddress_[address] == 0 && refusal.empty()) perAddress_.erase(address);
+        else {
+            reserved_[address].push_back(Clock::now());
+            ++reservedTotal_;
+        }
     }
     if (refusal.empty()) return true;
     log_(refusal);
@@ -72,6 +81,12 @@ ConnectionGuard::Connection* ConnectionGuard::Opened(int fd, const sockaddr* pee
     std::lock_guard lock(mutex_);
     c->deadline = now_() + limits_.deadline;
     ++perAddress_[c->address];
+    const auto held = reserved_.find(c->address);
+    if (held != reserved_.end()) {
+        held->second.pop_front();
+        --reservedTotal_;
+        if (held->second.empty()) reserved_.erase(held);
+    }
     connections_.emplace(raw, std::move(c));
     return raw;
 }
@@ -100,6 +115,15 @@ int ConnectionGuard::Sweep() {
     std::vector<std::string> cut;
     {
         std::lock_guard lock(mutex_);
+        // A reservation that never became a connection (the library gave up on it) lapses.
+        const auto lapse = Clock::now() - std::chrono::seconds(5);
+        for (auto it = reserved_.begin(); it != reserved_.end();) {
+            while (!it->second.empty() && it->second.front() < lapse) {
+                it->second.pop_front();
+                --reservedTotal_;
+            }
+            it = it->second.empty() ? reserved_.erase(it) : std::next(it);
+        }
         const auto now = now_();
         for (auto& [key, owned] : connections_) {
             Connection& c = *owned;

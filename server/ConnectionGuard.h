@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,8 @@ class ConnectionGuard {
     std::mutex mutex_;
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
     std::unordered_map<std::string, int> perAddress_;
+    std::unordered_map<std::string, std::deque<Clock::time_point>> reserved_;  // admitted, not yet open
+    int reservedTotal_ = 0;
     bool stop_ = false;
     std::condition_variable wake_;
     std::thread sweeper_;

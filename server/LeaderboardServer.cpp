@@ -177,13 +177,16 @@ void LeaderboardServer::Start() {
     } else {
         throw std::runtime_error("--bind " + options_.bind + " is not an IPv4 or IPv6 address");
     }
+    const unsigned threads = static_cast<unsigned>(std::max(1, options_.threads));
     const unsigned timeout =
         static_cast<unsigned>(std::max<long long>(1, (options_.requestDeadline.count() + 999) / 1000));
     daemon_ = MHD_start_daemon(
         flags, 0, &Callbacks::Admit, this, &Callbacks::Access, this, MHD_OPTION_SOCK_ADDR, &address,
-        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(std::max(1, options_.threads)),
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options_.perAddressConnections),
+        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(threads),
+        // The guard enforces the caps exactly and says so in the log; the library's own limits only
+        // back it up (it splits the total between its event loops and refuses without a word).
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxConnections) * threads,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options_.perAddressConnections) * 2,
         // Inactivity, for answers that a client does not read; the request deadline is the guard's.
         MHD_OPTION_CONNECTION_TIMEOUT, timeout, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
         MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::Notify, this, MHD_OPTION_HTTPS_MEM_CERT, certPem_.c_str(),
