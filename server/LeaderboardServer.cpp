@@ -181,7 +181,9 @@ void LeaderboardServer::Start() {
     const unsigned timeout =
         static_cast<unsigned>(std::max<long long>(1, (options_.requestDeadline.count() + 999) / 1000));
     daemon_ = MHD_start_daemon(
-        flags, 0, &Callbacks::Admit, this, &Callbacks::Access, this, MHD_OPTION_SOCK_ADDR, &address,
+        flags, 0, &Callbacks::Admit, this, &Callbacks::Access, this,
+        // First, or the library logs the other options' messages on its own.
+        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Logger, this, MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(threads),
         // The guard enforces the caps exactly and says so in the log; the library's own limits only
         // back it up (it splits the total between its event loops and refuses without a word).
@@ -191,7 +193,7 @@ void LeaderboardServer::Start() {
         MHD_OPTION_CONNECTION_TIMEOUT, timeout, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
         MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::Notify, this, MHD_OPTION_HTTPS_MEM_CERT, certPem_.c_str(),
         MHD_OPTION_HTTPS_MEM_KEY, keyPem_.c_str(), MHD_OPTION_HTTPS_PRIORITIES, kTlsPriorities,
-        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Logger, this, MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
         MHD_OPTION_END);
     if (!daemon_)
         throw std::runtime_error("cannot serve on " + options_.bind + ":" + std::to_string(options_.port) +
