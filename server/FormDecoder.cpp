@@ -54,7 +54,8 @@ std::optional<std::vector<FormField>> DecodeForm(std::string_view body, std::str
         if (pair.empty()) continue;
         const std::size_t eq = pair.find('=');
         const std::string_view rawName = pair.substr(0, eq);
-        const std::string_view rawValue = eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
+        const std::string_view rawValue =
+            eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
         FormField f;
         if (!Unescape(rawName, f.name)) {
             reason = "a field name holds '%' without two hex digits";

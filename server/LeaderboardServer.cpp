@@ -103,7 +103,8 @@ struct LeaderboardServer::Callbacks {
         static_cast<LeaderboardServer*>(cls)->Completed(c, static_cast<Request*>(*context), toe);
         *context = nullptr;
     }
-    static void Notify(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode toe) {
+    static void Notify(void* cls, MHD_Connection* c, void** socketContext,
+                       MHD_ConnectionNotificationCode toe) {
         auto& guard = *static_cast<LeaderboardServer*>(cls)->guard_;
         if (toe == MHD_CONNECTION_NOTIFY_STARTED) {
             const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -127,9 +128,11 @@ struct LeaderboardServer::Callbacks {
     }
 };
 
-LeaderboardServer::LeaderboardServer(ServerOptions options) : options_(std::move(options)), table_(options_.top) {
+LeaderboardServer::LeaderboardServer(ServerOptions options)
+    : options_(std::move(options)), table_(options_.top) {
     if (options_.cert.empty() || options_.key.empty())
-        throw std::runtime_error("the service needs a certificate and a key (--cert/--key or --generate-cert)");
+        throw std::runtime_error(
+            "the service needs a certificate and a key (--cert/--key or --generate-cert)");
     if (options_.top < 1) throw std::runtime_error("--top must be 1 or more");
     CheckCertificateDates(options_.cert);
     certPem_ = ReadFile(options_.cert, "certificate");
@@ -143,8 +146,8 @@ LeaderboardServer::LeaderboardServer(ServerOptions options) : options_(std::move
     limits.perAddress = options_.perAddressConnections;
     limits.total = options_.maxConnections;
     limits.deadline = options_.requestDeadline;
-    guard_ = std::make_unique<ConnectionGuard>(limits, [this](const std::string& line) { Log(UtcNow() + " " + line); },
-                                               options_.now);
+    guard_ = std::make_unique<ConnectionGuard>(
+        limits, [this](const std::string& line) { Log(UtcNow() + " " + line); }, options_.now);
     writer_ = std::thread([this] { Writer(); });
 }
 
@@ -164,7 +167,8 @@ void LeaderboardServer::Log(const std::string& line) {
 
 void LeaderboardServer::Start() {
     sockaddr_storage address{};
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    unsigned flags =
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
     if (inet_pton(AF_INET, options_.bind.c_str(), &v4->sin_addr) == 1) {
@@ -193,8 +197,7 @@ void LeaderboardServer::Start() {
         MHD_OPTION_CONNECTION_TIMEOUT, timeout, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
         MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::Notify, this, MHD_OPTION_HTTPS_MEM_CERT, certPem_.c_str(),
         MHD_OPTION_HTTPS_MEM_KEY, keyPem_.c_str(), MHD_OPTION_HTTPS_PRIORITIES, kTlsPriorities,
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-        MHD_OPTION_END);
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u, MHD_OPTION_END);
     if (!daemon_)
         throw std::runtime_error("cannot serve on " + options_.bind + ":" + std::to_string(options_.port) +
                                  " with the certificate " + options_.cert + " and the key " + options_.key);
@@ -231,7 +234,8 @@ int LeaderboardServer::Answer(MHD_Connection* c, Request& r, unsigned status, co
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return 0;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kText);
-    if (status == MHD_HTTP_METHOD_NOT_ALLOWED) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, POST");
+    if (status == MHD_HTTP_METHOD_NOT_ALLOWED)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, POST");
     const MHD_Result ok = MHD_queue_response(c, status, response);
     MHD_destroy_response(response);
     r.status = status;
@@ -274,13 +278,15 @@ int LeaderboardServer::Handle(MHD_Connection* c, Request& r, const char* upload,
         r.headChecked = true;
         if (r.path != "/") return Answer(c, r, MHD_HTTP_NOT_FOUND, "only / is served");
         if (isGet) return 1;
-        if (r.method != "POST") return Answer(c, r, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and POST are served");
+        if (r.method != "POST")
+            return Answer(c, r, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and POST are served");
         if (MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, nullptr, nullptr) > 0)
             return Answer(c, r, MHD_HTTP_BAD_REQUEST, "the form goes in the body, not in the query string");
         const char* type = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
         if (!type)
-            return Answer(c, r, MHD_HTTP_BAD_REQUEST,
-                          "the body must be a form: Content-Type application/x-www-form-urlencoded is missing");
+            return Answer(
+                c, r, MHD_HTTP_BAD_REQUEST,
+                "the body must be a form: Content-Type application/x-www-form-urlencoded is missing");
         if (!IsFormContentType(type))
             return Answer(c, r, MHD_HTTP_BAD_REQUEST,
                           "the body must be a form: Content-Type is not application/x-www-form-urlencoded");
@@ -345,7 +351,8 @@ int LeaderboardServer::HandlePost(MHD_Connection* c, Request& r) {
                 values[i] = &f.value;
             }
     for (int i = 0; i < 2; ++i)
-        if (!values[i]) return Answer(c, r, MHD_HTTP_BAD_REQUEST, std::string("missing the field ") + names[i]);
+        if (!values[i])
+            return Answer(c, r, MHD_HTTP_BAD_REQUEST, std::string("missing the field ") + names[i]);
     const auto name = CheckName(*values[0], reason);
     if (!name) return Answer(c, r, MHD_HTTP_BAD_REQUEST, reason);
     const auto score = CheckScore(*values[1], reason);
@@ -408,7 +415,7 @@ void LeaderboardServer::Completed(MHD_Connection* c, Request* r, int termination
                        (r->status ? std::to_string(r->status) : "-") + " " + std::to_string(r->bytes);
     if (!r->reason.empty()) line += " (" + r->reason + ")";
     if (termination != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
-        static const char* const kWhy[] = {"",        "failed",          "timed out", "server stopping",
+        static const char* const kWhy[] = {"",           "failed",          "timed out", "server stopping",
                                            "read error", "client went away"};
         line += std::string(" [not completed: ") +
                 (termination >= 0 && termination <= 5 ? kWhy[termination] : "unknown") + "]";

@@ -30,7 +30,7 @@ namespace LeaderboardService {
 
 struct ServerOptions {
     std::string bind = "127.0.0.1";
-    int port = 8443;                  // 0: any free port (see Port())
+    int port = 8443;                    // 0: any free port (see Port())
     std::string db = "leaderboard.db";  // a SQLite file, or postgresql://...
     std::string cert;
     std::string key;

@@ -57,7 +57,8 @@ std::vector<ScoreRow> DecodeRows(const std::string& payload) {
         const std::size_t a = line.find(','), b = a == std::string::npos ? a : line.find(',', a + 1);
         if (b != std::string::npos) {
             try {
-                rows.push_back({line.substr(b + 1), static_cast<std::int32_t>(std::stol(line.substr(a + 1, b - a - 1))),
+                rows.push_back({line.substr(b + 1),
+                                static_cast<std::int32_t>(std::stol(line.substr(a + 1, b - a - 1))),
                                 std::stoll(line.substr(0, a))});
             } catch (const std::exception&) {
                 // Not ours: the channel is ours by name only.
@@ -69,7 +70,10 @@ std::vector<ScoreRow> DecodeRows(const std::string& payload) {
 }
 
 PostgresScoreStore::PostgresScoreStore(const std::string& uri, int postsPerMinute)
-    : uri_(uri), shown_(WithoutCredentials(uri)), postsPerMinute_(postsPerMinute), links_(std::make_unique<Links>()) {
+    : uri_(uri),
+      shown_(WithoutCredentials(uri)),
+      postsPerMinute_(postsPerMinute),
+      links_(std::make_unique<Links>()) {
     try {
         links_->db = std::make_unique<pqxx::connection>(uri_);
         pqxx::work w(*links_->db);
@@ -92,11 +96,13 @@ PostgresScoreStore::PostgresScoreStore(const std::string& uri, int postsPerMinut
         links_->db->prepare("find_key", "SELECT 1 FROM scores WHERE post_key = $1");
         links_->db->prepare("lock_address", "SELECT pg_advisory_xact_lock(hashtext($1))");
         links_->db->prepare("recent_posts",
-                     "SELECT count(*) FROM post_log WHERE address = $1 AND at > clock_timestamp() - interval '1 minute'");
+                            "SELECT count(*) FROM post_log WHERE address = $1 AND at > clock_timestamp() - "
+                            "interval '1 minute'");
         links_->db->prepare("log_post", "INSERT INTO post_log (address, at) VALUES ($1, clock_timestamp())");
         links_->db->prepare("insert",
-                     "INSERT INTO scores (name, score, post_key) VALUES ($1, $2, $3) ON CONFLICT (post_key) DO NOTHING "
-                     "RETURNING id");
+                            "INSERT INTO scores (name, score, post_key) VALUES ($1, $2, $3) ON CONFLICT "
+                            "(post_key) DO NOTHING "
+                            "RETURNING id");
         links_->db->prepare("notify", "SELECT pg_notify($1, $2)");
         links_->db->prepare("top", "SELECT name, score, id FROM scores ORDER BY score DESC, id ASC LIMIT $1");
     } catch (const std::exception& e) {
@@ -133,7 +139,8 @@ std::string PostgresScoreStore::AddBatch(std::vector<PendingPost>& batch) {
                 p.outcome = PostOutcome::Duplicate;
                 continue;
             }
-            if (postsPerMinute_ > 0 && w.exec_prepared1("recent_posts", p.address)[0].as<long>() >= postsPerMinute_) {
+            if (postsPerMinute_ > 0 &&
+                w.exec_prepared1("recent_posts", p.address)[0].as<long>() >= postsPerMinute_) {
                 p.outcome = PostOutcome::RateLimited;
                 continue;
             }
@@ -191,7 +198,8 @@ void PostgresScoreStore::Watch(std::function<void(const std::vector<ScoreRow>&)>
     resync_ = std::move(resync);
     // Listening before the caller reads the table, so no commit falls between the two.
     links_->listen = std::make_unique<pqxx::connection>(uri_);
-    auto receiver = std::make_shared<Receiver>(*links_->listen, [this](const std::string& p) { listener_(DecodeRows(p)); });
+    auto receiver = std::make_shared<Receiver>(*links_->listen,
+                                               [this](const std::string& p) { listener_(DecodeRows(p)); });
     links_->listen->get_notifs();
     listenThread_ = std::thread([this, receiver]() mutable {
         auto backoff = std::chrono::milliseconds(100);
@@ -199,9 +207,8 @@ void PostgresScoreStore::Watch(std::function<void(const std::vector<ScoreRow>&)>
             try {
                 if (!receiver) {
                     links_->listen = std::make_unique<pqxx::connection>(uri_);
-                    receiver = std::make_shared<Receiver>(*links_->listen, [this](const std::string& p) {
-                        listener_(DecodeRows(p));
-                    });
+                    receiver = std::make_shared<Receiver>(
+                        *links_->listen, [this](const std::string& p) { listener_(DecodeRows(p)); });
                     links_->listen->get_notifs();
                     resync_();  // notifications sent while it was down are lost
                     backoff = std::chrono::milliseconds(100);

@@ -21,7 +21,8 @@ class PostgresScoreStore : public ScoreStore {
     std::string AddBatch(std::vector<PendingPost>& batch) override;
     std::vector<ScoreRow> Top(int limit) override;
     std::int64_t Count() override;
-    void Watch(std::function<void(const std::vector<ScoreRow>&)> listener, std::function<void()> resync) override;
+    void Watch(std::function<void(const std::vector<ScoreRow>&)> listener,
+               std::function<void()> resync) override;
     std::string Describe() const override { return shown_; }
 
   private:

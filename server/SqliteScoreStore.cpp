@@ -24,7 +24,8 @@ std::string Text(sqlite3_stmt* s, int column) {
 
 SqliteScoreStore::SqliteScoreStore(const std::string& path, int postsPerMinute)
     : path_(path), limiter_(postsPerMinute) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -71,7 +72,8 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path, int postsPerMinute)
             " created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))");
         {
             // Databases from before the idempotency key get the column (NULL for their rows).
-            sqlite3_stmt* info = Prepare("SELECT count(*) FROM pragma_table_info('scores') WHERE name = 'post_key'");
+            sqlite3_stmt* info =
+                Prepare("SELECT count(*) FROM pragma_table_info('scores') WHERE name = 'post_key'");
             const bool has = sqlite3_step(info) == SQLITE_ROW && sqlite3_column_int(info, 0) == 1;
             sqlite3_finalize(info);
             if (!has) Exec("ALTER TABLE scores ADD COLUMN post_key TEXT");
@@ -131,7 +133,8 @@ std::string SqliteScoreStore::AddBatch(std::vector<PendingPost>& batch) {
         for (PendingPost& p : batch) {
             if (!p.key.empty()) {
                 Reset reset{findKey_};
-                sqlite3_bind_text(findKey_, 1, p.key.data(), static_cast<int>(p.key.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(findKey_, 1, p.key.data(), static_cast<int>(p.key.size()),
+                                  SQLITE_TRANSIENT);
                 const int rc = sqlite3_step(findKey_);
                 if (rc == SQLITE_ROW) {
                     p.outcome = PostOutcome::Duplicate;
@@ -144,8 +147,8 @@ std::string SqliteScoreStore::AddBatch(std::vector<PendingPost>& batch) {
                 continue;
             }
             Reset reset{insert_};
-            if (sqlite3_bind_text(insert_, 1, p.name.data(), static_cast<int>(p.name.size()), SQLITE_TRANSIENT) !=
-                    SQLITE_OK ||
+            if (sqlite3_bind_text(insert_, 1, p.name.data(), static_cast<int>(p.name.size()),
+                                  SQLITE_TRANSIENT) != SQLITE_OK ||
                 sqlite3_bind_int(insert_, 2, p.score) != SQLITE_OK ||
                 (p.key.empty() ? sqlite3_bind_null(insert_, 3)
                                : sqlite3_bind_text(insert_, 3, p.key.data(), static_cast<int>(p.key.size()),

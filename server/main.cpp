@@ -49,14 +49,18 @@ int main(int argc, char** argv) {
                    "SQLite database file (created when missing), or a PostgreSQL address "
                    "postgresql://USER@HOST:PORT/DB shared by several instances")
         ->capture_default_str();
-    auto* cert = app.add_option("--cert", o.cert, "PEM certificate (chain) to serve; refused within 30 days of its end");
+    auto* cert = app.add_option("--cert", o.cert,
+                                "PEM certificate (chain) to serve; refused within 30 days of its end");
     auto* key = app.add_option("--key", o.key, "PEM private key of the certificate");
-    app.add_option("--generate-cert", generateDir,
-                   "Use DIR/cert.pem and DIR/key.pem, creating a self-signed pair for localhost and 127.0.0.1 "
-                   "when both are missing, and renewing it within 30 days of its end")
+    app.add_option(
+           "--generate-cert", generateDir,
+           "Use DIR/cert.pem and DIR/key.pem, creating a self-signed pair for localhost and 127.0.0.1 "
+           "when both are missing, and renewing it within 30 days of its end")
         ->excludes(cert)
         ->excludes(key);
-    app.add_option("--top", o.top, "Rows answered by GET")->check(CLI::Range(1, 100000))->capture_default_str();
+    app.add_option("--top", o.top, "Rows answered by GET")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
     app.add_option("--rate-limit", o.postsPerMinute, "Posts a minute per client address (0: no limit)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-connections", o.maxConnections, "Open connections in all")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
-    app.add_option("--per-address-connections", o.perAddressConnections, "Open connections from one client address")
+    app.add_option("--per-address-connections", o.perAddressConnections,
+                   "Open connections from one client address")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
     app.add_option("--request-deadline", deadlineSeconds,
@@ -74,7 +79,8 @@ int main(int argc, char** argv) {
                    "the previous answer")
         ->check(CLI::Range(0.1, 3600.0))
         ->capture_default_str();
-    app.add_option("--port-file", portFile, "Write the port listened on to this file once requests are accepted");
+    app.add_option("--port-file", portFile,
+                   "Write the port listened on to this file once requests are accepted");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -102,8 +108,8 @@ int main(int argc, char** argv) {
         if (!generateDir.empty()) {
             const auto files = LeaderboardService::EnsureSelfSignedCert(generateDir);
             if (files.created)
-                std::fprintf(stderr, "%s a self-signed certificate: %s\n", files.renewed ? "renewed" : "generated",
-                             files.cert.c_str());
+                std::fprintf(stderr, "%s a self-signed certificate: %s\n",
+                             files.renewed ? "renewed" : "generated", files.cert.c_str());
             o.cert = files.cert;
             o.key = files.key;
         }

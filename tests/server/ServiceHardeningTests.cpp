@@ -76,7 +76,8 @@ class Hardened {
 };
 
 std::string Post(const std::string& body, const std::string& extra = "",
-                 const std::string& type = "application/x-www-form-urlencoded", const std::string& target = "/") {
+                 const std::string& type = "application/x-www-form-urlencoded",
+                 const std::string& target = "/") {
     std::string head = "POST " + target + " HTTP/1.1\r\nHost: localhost\r\n";
     if (!type.empty()) head += "Content-Type: " + type + "\r\n";
     return head + extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -123,7 +124,7 @@ TEST(ServiceHardening, FormsAreDecodedStrictly) {
         {Post("Id=D&Score=4&Key=" + std::string(64, 'k')), 200, "OK"},
         {Post("Id=A&Score=1&p=" + pad), 200, "OK"},  // exactly at the limit
         {Post("Id=A&Score=1&p=" + pad + "x"), 413, "larger than 4096"},
-        {Chunked("Id=A&Score=1&p=" + pad + "x"), 413, "larger than 4096"},  // 4097 bytes
+        {Chunked("Id=A&Score=1&p=" + pad + "x"), 413, "larger than 4096"},                     // 4097 bytes
         {Chunked("Id=A&Score=1&p=" + pad + std::string(4096, 'x')), 413, "larger than 4096"},  // 8192
         {Chunked("Id=E&Score=5"), 200, "OK"},
         {"PUT / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n", 405, "only GET and POST"},

@@ -89,10 +89,7 @@ TEST(ServiceStartup, DatabasesThatCannotBeUsedAreRefusedAtStart) {
              ::chmod(db.c_str(), 0444);
          },
          "the database is read-only", true},
-        {"not a database",
-         [](const std::string& db) {
-             std::ofstream(db) << std::string(8192, 'x');
-         },
+        {"not a database", [](const std::string& db) { std::ofstream(db) << std::string(8192, 'x'); },
          "the database is corrupt or not a database"},
         {"a damaged page",
          [](const std::string& db) {
@@ -118,8 +115,8 @@ TEST(ServiceStartup, DatabasesThatCannotBeUsedAreRefusedAtStart) {
         ::chmod(cert.key.c_str(), 0644);
         const std::string db = dir / "scores.db";
         c.make(db);
-        const std::vector<std::string> args = {AR_LEADERBOARD_EXE, "--port", "0",       "--db",
-                                               db,                 "--cert", cert.cert, "--key", cert.key};
+        const std::vector<std::string> args = {AR_LEADERBOARD_EXE, "--port",  "0",     "--db",  db,
+                                               "--cert",           cert.cert, "--key", cert.key};
         const pid_t pid = Spawn(c.unprivileged ? AsUnprivileged(args) : args, dir / "err.txt");
         ASSERT_GT(pid, 0);
         EXPECT_EQ(WaitExit(pid, std::chrono::seconds(30)), 1);
@@ -153,8 +150,8 @@ TEST(ServiceStartup, AGivenCertificateNearItsEndIsRefused) {
         SCOPED_TRACE(c.days);
         TempFolder dir;
         const CertFiles cert = EnsureSelfSignedCert(dir / "certs", c.days);
-        const pid_t pid = Spawn({AR_LEADERBOARD_EXE, "--port", "0", "--db", dir / "scores.db", "--cert", cert.cert,
-                                 "--key", cert.key},
+        const pid_t pid = Spawn({AR_LEADERBOARD_EXE, "--port", "0", "--db", dir / "scores.db", "--cert",
+                                 cert.cert, "--key", cert.key},
                                 dir / "err.txt");
         ASSERT_GT(pid, 0);
         EXPECT_EQ(WaitExit(pid, std::chrono::seconds(30)), 1);

@@ -83,8 +83,11 @@ class TlsProbe {
         return SSL_connect(ssl_) == 1;
     }
     bool Send(const std::string& bytes) {
-        if (!ssl_) return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-        return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+        if (!ssl_)
+            return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(bytes.size());
+        return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) ==
+               static_cast<int>(bytes.size());
     }
     // Reads until `count` whole answers are in, the peer closes, or 10 s pass without a byte.
     std::vector<HttpAnswer> Read(std::size_t count) {
@@ -103,7 +106,8 @@ class TlsProbe {
     bool ReadSome() {
         char buf[16384];
         errno = 0;
-        const int n = ssl_ ? SSL_read(ssl_, buf, sizeof buf) : static_cast<int>(::recv(fd_, buf, sizeof buf, 0));
+        const int n =
+            ssl_ ? SSL_read(ssl_, buf, sizeof buf) : static_cast<int>(::recv(fd_, buf, sizeof buf, 0));
         if (n > 0) {
             received_.append(buf, static_cast<std::size_t>(n));
             return true;
