@@ -73,6 +73,17 @@ std::optional<std::string> CheckName(std::string_view id, std::string& reason) {
     return stored;
 }
 
+std::optional<std::string> CheckKey(std::string_view key, std::string& reason) {
+    bool ok = !key.empty() && key.size() <= 64;
+    for (const char c : key)
+        ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-');
+    if (!ok) {
+        reason = "Key must be 1 to 64 letters, digits or '-'";
+        return std::nullopt;
+    }
+    return std::string(key);
+}
+
 std::optional<std::int32_t> CheckScore(std::string_view text, std::string& reason) {
     bool digits = !text.empty();
     for (const char c : text)
@@ -90,19 +101,6 @@ std::optional<std::int32_t> CheckScore(std::string_view text, std::string& reaso
         }
     }
     return static_cast<std::int32_t>(value);
-}
-
-std::optional<std::string> CheckKey(std::string_view key, std::string& reason) {
-    if (key.empty() || key.size() > kMaxKeyLength) {
-        reason = "Key must be 1 to " + std::to_string(kMaxKeyLength) + " characters";
-        return std::nullopt;
-    }
-    for (const char c : key)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
-            reason = "Key may hold only letters, digits and '-'";
-            return std::nullopt;
-        }
-    return std::string(key);
 }
 
 }  // namespace LeaderboardService

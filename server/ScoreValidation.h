@@ -15,12 +15,10 @@ constexpr int kMaxNameUnits = 12;
 // the full-width comma "，", since the table travels as comma-separated fields.
 std::optional<std::string> CheckName(std::string_view id, std::string& reason);
 
+// "Key": the client's idempotency key, 1 to 64 characters of ASCII letters, digits and '-'.
+std::optional<std::string> CheckKey(std::string_view key, std::string& reason);
+
 // "Score": a decimal 32-bit integer of 0 or more, digits only.
 std::optional<std::int32_t> CheckScore(std::string_view text, std::string& reason);
-
-// "Key" (optional): the client's own identifier of one score, so that a retry after a lost answer is
-// recognised; 1 to 64 characters of ASCII letters, digits and '-'.
-constexpr std::size_t kMaxKeyLength = 64;
-std::optional<std::string> CheckKey(std::string_view key, std::string& reason);
 
 }  // namespace LeaderboardService

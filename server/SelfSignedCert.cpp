@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,18 +75,42 @@ void WriteNew(const std::string& path, const std::string& bytes, mode_t mode) {
     if (::rename(temp.c_str(), path.c_str()) != 0) Fail("rename " + temp + ": " + std::strerror(errno));
 }
 
+// Empty when the certificate is good for more than the margin; else why not.
+std::string DateProblem(const std::string& certPath) {
+    Bio bio(BIO_new_file(certPath.c_str(), "r"));
+    if (!bio) throw std::runtime_error("certificate: cannot read " + certPath);
+    Cert cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    if (!cert) throw std::runtime_error("certificate: " + certPath + " holds no PEM certificate");
+    const ASN1_TIME* notAfter = X509_get0_notAfter(cert.get());
+    const std::string when = Pem([&](BIO* b) { return ASN1_TIME_print(b, notAfter); });
+    if (X509_cmp_current_time(notAfter) <= 0) return "expired on " + when;
+    std::time_t margin = std::time(nullptr) + 60L * 60 * 24 * kCertMarginDays;
+    if (X509_cmp_time(notAfter, &margin) <= 0)
+        return "expires on " + when + ", within " + std::to_string(kCertMarginDays) + " days";
+    return {};
+}
+
 }  // namespace
 
-CertFiles EnsureSelfSignedCert(const std::string& dir) {
+void CheckCertificateDates(const std::string& certPath) {
+    const std::string problem = DateProblem(certPath);
+    if (!problem.empty())
+        throw std::runtime_error("certificate: " + certPath + " " + problem + "; give a renewed certificate");
+}
+
+CertFiles EnsureSelfSignedCert(const std::string& dir, int validDays) {
     CertFiles files{(fs::path(dir) / "cert.pem").string(), (fs::path(dir) / "key.pem").string(), false};
     const bool haveCert = fs::exists(files.cert), haveKey = fs::exists(files.key);
-    if (haveCert && haveKey) return files;
-    if (haveCert != haveKey)
+    if (haveCert && haveKey) {
+        if (DateProblem(files.cert).empty()) return files;
+        files.renewed = true;
+    }
+    if (!files.renewed && haveCert != haveKey)
         throw std::runtime_error("certificate: " + dir +
                                  " holds only one of cert.pem and key.pem; remove it or add "
                                  "the other");
     std::error_code ec;
-    if (!fs::exists(dir)) {
+    if (!files.renewed && !fs::exists(dir)) {
         fs::create_directories(dir, ec);
         if (ec) Fail("create " + dir + ": " + ec.message());
         fs::permissions(dir, fs::perms::owner_all, ec);
@@ -103,7 +128,7 @@ CertFiles EnsureSelfSignedCert(const std::string& dir) {
             Fail("pick a serial number");
     }
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 825);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * validDays);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("Arrow Runner"), -1, -1, 0);

@@ -1,11 +1,11 @@
 // arrow-runner-leaderboard: the leaderboard service of the game, over HTTPS.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -23,24 +23,39 @@ void WritePortFile(const std::string& path, int port) {
         throw std::runtime_error("cannot write the port to " + path);
 }
 
+// Every connection is a descriptor: allow as many as the connection cap asks for.
+void RaiseDescriptorLimit(int connections) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    const rlim_t want = static_cast<rlim_t>(connections) + 256;
+    if (limit.rlim_cur >= want) return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? want : std::min(want, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     LeaderboardService::ServerOptions o;
     std::string generateDir, portFile;
+    double deadlineSeconds = 10;
     CLI::App app{"arrow-runner-leaderboard: the Arrow Runner leaderboard over HTTPS (GET / and POST /)."};
     app.name("arrow-runner-leaderboard");
     app.add_option("--bind", o.bind, "Address to listen on")->capture_default_str();
     app.add_option("--port", o.port, "Port to listen on (0: any free port)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    app.add_option("--db", o.db, "SQLite database file (created when missing)")->capture_default_str();
-    auto* cert = app.add_option("--cert", o.cert, "PEM certificate (chain) to serve");
+    app.add_option("--db", o.db,
+                   "SQLite database file (created when missing), or a PostgreSQL address "
+                   "postgresql://USER@HOST:PORT/DB shared by several instances")
+        ->capture_default_str();
+    auto* cert = app.add_option("--cert", o.cert,
+                                "PEM certificate (chain) to serve; refused within 30 days of its end");
     auto* key = app.add_option("--key", o.key, "PEM private key of the certificate");
     app.add_option(
            "--generate-cert", generateDir,
            "Use DIR/cert.pem and DIR/key.pem, creating a self-signed pair for localhost and 127.0.0.1 "
-           "when both are missing")
+           "when both are missing, and renewing it within 30 days of its end")
         ->excludes(cert)
         ->excludes(key);
     app.add_option("--top", o.top, "Rows answered by GET")
@@ -49,8 +64,20 @@ int main(int argc, char** argv) {
     app.add_option("--rate-limit", o.postsPerMinute, "Posts a minute per client address (0: no limit)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    app.add_option("--threads", o.threads, "Worker threads (each open keep-alive connection holds one)")
+    app.add_option("--threads", o.threads, "Event-loop threads (connections are spread over them)")
         ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    app.add_option("--max-connections", o.maxConnections, "Open connections in all")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    app.add_option("--per-address-connections", o.perAddressConnections,
+                   "Open connections from one client address")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    app.add_option("--request-deadline", deadlineSeconds,
+                   "Seconds a client has to send a whole request (head and body), from the connection or "
+                   "the previous answer")
+        ->check(CLI::Range(0.1, 3600.0))
         ->capture_default_str();
     app.add_option("--port-file", portFile,
                    "Write the port listened on to this file once requests are accepted");
@@ -63,6 +90,7 @@ int main(int argc, char** argv) {
         std::cerr << "arrow-runner-leaderboard: " << e.what() << " (see --help)\n";
         return 2;
     }
+    o.requestDeadline = std::chrono::milliseconds(static_cast<long long>(deadlineSeconds * 1000));
 
     // SIGINT/SIGTERM are taken by sigwait below; every thread started from here on inherits the mask.
     // A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches sigwait.
@@ -74,30 +102,26 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit(o.maxConnections);
 
     try {
         if (!generateDir.empty()) {
             const auto files = LeaderboardService::EnsureSelfSignedCert(generateDir);
             if (files.created)
-                std::fprintf(stderr, "generated a self-signed certificate: %s\n", files.cert.c_str());
+                std::fprintf(stderr, "%s a self-signed certificate: %s\n",
+                             files.renewed ? "renewed" : "generated", files.cert.c_str());
             o.cert = files.cert;
             o.key = files.key;
         }
         LeaderboardService::LeaderboardServer server(o);
-        const int port = server.Bind();
-        std::thread worker([&] {
-            if (!server.Run()) std::fprintf(stderr, "arrow-runner-leaderboard: the listener stopped\n");
-            // Wake the main thread whichever way serving ended.
-            kill(getpid(), SIGTERM);
-        });
-        std::fprintf(stderr, "listening on https://%s:%d/ (database %s)\n", o.bind.c_str(), port,
-                     o.db.c_str());
-        if (!portFile.empty()) WritePortFile(portFile, port);
+        server.Start();
+        std::fprintf(stderr, "listening on https://%s:%d/ (database %s)\n", o.bind.c_str(), server.Port(),
+                     server.Store().Describe().c_str());
+        if (!portFile.empty()) WritePortFile(portFile, server.Port());
         int sig = 0;
         sigwait(&stopSignals, &sig);
         std::fprintf(stderr, "stopping (%s)\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
         server.Stop();
-        worker.join();
         std::fprintf(stderr, "stopped\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "arrow-runner-leaderboard: %s\n", e.what());

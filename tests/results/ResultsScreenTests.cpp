@@ -65,9 +65,11 @@ TEST(ResultsScreen, TheTopFiftyIsPostedAndAnnouncedThePlaceAfterItIsNot) {
         SCOPED_TRACE(c.place);
         TempFolder dir;
         {
-            LeaderboardService::ScoreStore store(dir / "scores.db");
+            auto store = LeaderboardService::OpenScoreStore(dir / "scores.db", 0);
+            std::vector<LeaderboardService::PendingPost> rows;
             for (int i = 0; i < c.higherRows; ++i)
-                store.Add("p" + std::to_string(i), 1000);
+                rows.push_back({"p" + std::to_string(i), 1000});
+            ASSERT_EQ(store->AddBatch(rows), "");
         }
         Service service(dir);
         Engine::Preferences(dir / "prefs").SetString("palyerName", "Stored");

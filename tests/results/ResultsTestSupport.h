@@ -55,6 +55,7 @@ class Service {
         o.key = cert_.key;
         o.postsPerMinute = 0;
         o.afterStore = std::move(afterStore);
+        o.reusePort = true;
         o.log = [](const std::string&) {};
         server_ = std::make_unique<LeaderboardService::LeaderboardServer>(o);
         server_->Start();

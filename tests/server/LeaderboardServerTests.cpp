@@ -208,9 +208,9 @@ TEST(LeaderboardServer, AKeySentAgainStoresNoSecondRow) {
         {"Z", 200, "OK"},
         {"", 400, "Key must be 1 to 64"},
         {sixtyFive.c_str(), 400, "Key must be 1 to 64"},
-        {"a_b", 400, "letters, digits and '-'"},
-        {"a b", 400, "letters, digits and '-'"},
-        {"\xE5\xB0\x8F", 400, "letters, digits and '-'"},
+        {"a_b", 400, "letters, digits or '-'"},
+        {"a b", 400, "letters, digits or '-'"},
+        {"\xE5\xB0\x8F", 400, "letters, digits or '-'"},
     };
     TempFolder dir;
     Service s(dir);

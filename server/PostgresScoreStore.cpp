@@ -1,0 +1,231 @@
+#include "PostgresScoreStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <pqxx/pqxx>
+#include <set>
+#include <stdexcept>
+
+namespace LeaderboardService {
+
+namespace {
+
+constexpr const char* kChannel = "arrow_scores";
+// NOTIFY payloads are limited to 8000 bytes.
+constexpr std::size_t kMaxPayload = 7000;
+
+std::string WithoutCredentials(const std::string& uri) {
+    const std::size_t scheme = uri.find("://");
+    const std::size_t at = uri.find('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return uri;
+    return uri.substr(0, scheme + 3) + uri.substr(at + 1);
+}
+
+class Receiver : public pqxx::notification_receiver {
+  public:
+    Receiver(pqxx::connection_base& c, std::function<void(const std::string&)> on)
+        : pqxx::notification_receiver(c, kChannel), on_(std::move(on)) {}
+    void operator()(const std::string& payload, int) override { on_(payload); }
+
+  private:
+    std::function<void(const std::string&)> on_;
+};
+
+}  // namespace
+
+struct PostgresScoreStore::Links {
+    std::unique_ptr<pqxx::connection> db;
+    std::unique_ptr<pqxx::connection> listen;
+};
+
+std::string EncodeRows(const std::vector<ScoreRow>& rows) {
+    std::string out;
+    for (const ScoreRow& r : rows) {
+        if (!out.empty()) out += '\n';
+        out += std::to_string(r.id) + "," + std::to_string(r.score) + "," + r.name;
+    }
+    return out;
+}
+
+std::vector<ScoreRow> DecodeRows(const std::string& payload) {
+    std::vector<ScoreRow> rows;
+    std::size_t start = 0;
+    while (start < payload.size()) {
+        std::size_t end = payload.find('\n', start);
+        if (end == std::string::npos) end = payload.size();
+        const std::string line = payload.substr(start, end - start);
+        const std::size_t a = line.find(','), b = a == std::string::npos ? a : line.find(',', a + 1);
+        if (b != std::string::npos) {
+            try {
+                rows.push_back({line.substr(b + 1),
+                                static_cast<std::int32_t>(std::stol(line.substr(a + 1, b - a - 1))),
+                                std::stoll(line.substr(0, a))});
+            } catch (const std::exception&) {
+                // Not ours: the channel is ours by name only.
+            }
+        }
+        start = end + 1;
+    }
+    return rows;
+}
+
+PostgresScoreStore::PostgresScoreStore(const std::string& uri, int postsPerMinute)
+    : uri_(uri),
+      shown_(WithoutCredentials(uri)),
+      postsPerMinute_(postsPerMinute),
+      links_(std::make_unique<Links>()) {
+    try {
+        links_->db = std::make_unique<pqxx::connection>(uri_);
+        pqxx::work w(*links_->db);
+        if (w.exec1("SHOW transaction_read_only")[0].as<std::string>() == "on")
+            throw std::runtime_error("the database is read-only");
+        // Instances starting together must not race each other creating the schema.
+        w.exec("SELECT pg_advisory_xact_lock(7313001)");
+        w.exec(
+            "CREATE TABLE IF NOT EXISTS scores ("
+            " id BIGSERIAL PRIMARY KEY,"
+            " name TEXT NOT NULL,"
+            " score INTEGER NOT NULL,"
+            " created_at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+            " post_key TEXT UNIQUE)");
+        w.exec("CREATE INDEX IF NOT EXISTS scores_rank ON scores (score DESC, id ASC)");
+        w.exec("CREATE TABLE IF NOT EXISTS post_log (address TEXT NOT NULL, at TIMESTAMPTZ NOT NULL)");
+        w.exec("CREATE INDEX IF NOT EXISTS post_log_address ON post_log (address, at)");
+        w.exec("CREATE INDEX IF NOT EXISTS post_log_at ON post_log (at)");
+        w.commit();
+        links_->db->prepare("find_key", "SELECT 1 FROM scores WHERE post_key = $1");
+        links_->db->prepare("lock_address", "SELECT pg_advisory_xact_lock(hashtext($1))");
+        links_->db->prepare("recent_posts",
+                            "SELECT count(*) FROM post_log WHERE address = $1 AND at > clock_timestamp() - "
+                            "interval '1 minute'");
+        links_->db->prepare("log_post", "INSERT INTO post_log (address, at) VALUES ($1, clock_timestamp())");
+        links_->db->prepare("insert",
+                            "INSERT INTO scores (name, score, post_key) VALUES ($1, $2, $3) ON CONFLICT "
+                            "(post_key) DO NOTHING "
+                            "RETURNING id");
+        links_->db->prepare("notify", "SELECT pg_notify($1, $2)");
+        links_->db->prepare("top", "SELECT name, score, id FROM scores ORDER BY score DESC, id ASC LIMIT $1");
+    } catch (const std::exception& e) {
+        throw std::runtime_error(shown_ + ": cannot use the database: " + e.what());
+    }
+}
+
+PostgresScoreStore::~PostgresScoreStore() {
+    stop_ = true;
+    if (listenThread_.joinable()) listenThread_.join();
+}
+
+std::string PostgresScoreStore::AddBatch(std::vector<PendingPost>& batch) {
+    std::lock_guard lock(mutex_);
+    try {
+        pqxx::work w(*links_->db);
+        if (postsPerMinute_ > 0) {
+            // Locks in one order everywhere, so two instances never wait on each other in a circle.
+            std::set<std::string> addresses;
+            for (const PendingPost& p : batch)
+                addresses.insert(p.address);
+            for (const std::string& a : addresses)
+                w.exec_prepared("lock_address", a);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastSweep_ >= std::chrono::minutes(1)) {
+                w.exec("DELETE FROM post_log WHERE at < clock_timestamp() - interval '2 minutes'");
+                lastSweep_ = now;
+            }
+        }
+        std::vector<ScoreRow> stored;
+        for (PendingPost& p : batch) {
+            const char* key = p.key.empty() ? nullptr : p.key.c_str();
+            if (key && !w.exec_prepared("find_key", key).empty()) {
+                p.outcome = PostOutcome::Duplicate;
+                continue;
+            }
+            if (postsPerMinute_ > 0 &&
+                w.exec_prepared1("recent_posts", p.address)[0].as<long>() >= postsPerMinute_) {
+                p.outcome = PostOutcome::RateLimited;
+                continue;
+            }
+            const pqxx::result r = w.exec_prepared("insert", p.name, p.score, key);
+            if (r.empty()) {  // the same key, committed meanwhile by another instance
+                p.outcome = PostOutcome::Duplicate;
+                continue;
+            }
+            p.outcome = PostOutcome::Stored;
+            p.id = r[0][0].as<std::int64_t>();
+            stored.push_back({p.name, p.score, p.id});
+            if (postsPerMinute_ > 0) w.exec_prepared("log_post", p.address);
+        }
+        // Sent on commit only, so other instances never see a row that was rolled back.
+        std::vector<ScoreRow> chunk;
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i <= stored.size(); ++i) {
+            if (i == stored.size() || bytes + stored[i].name.size() + 24 > kMaxPayload) {
+                if (!chunk.empty()) w.exec_prepared("notify", kChannel, EncodeRows(chunk));
+                chunk.clear();
+                bytes = 0;
+            }
+            if (i < stored.size()) {
+                chunk.push_back(stored[i]);
+                bytes += stored[i].name.size() + 24;
+            }
+        }
+        w.commit();
+        return {};
+    } catch (const std::exception& e) {
+        for (PendingPost& p : batch)
+            p.outcome = PostOutcome::Failed;
+        return shown_ + ": " + e.what();
+    }
+}
+
+std::vector<ScoreRow> PostgresScoreStore::Top(int limit) {
+    std::lock_guard lock(mutex_);
+    pqxx::read_transaction r(*links_->db);
+    std::vector<ScoreRow> rows;
+    for (const auto& row : r.exec_prepared("top", limit))
+        rows.push_back({row[0].as<std::string>(), row[1].as<std::int32_t>(), row[2].as<std::int64_t>()});
+    return rows;
+}
+
+std::int64_t PostgresScoreStore::Count() {
+    std::lock_guard lock(mutex_);
+    pqxx::read_transaction r(*links_->db);
+    return r.exec1("SELECT count(*) FROM scores")[0].as<std::int64_t>();
+}
+
+void PostgresScoreStore::Watch(std::function<void(const std::vector<ScoreRow>&)> listener,
+                               std::function<void()> resync) {
+    listener_ = std::move(listener);
+    resync_ = std::move(resync);
+    // Listening before the caller reads the table, so no commit falls between the two.
+    links_->listen = std::make_unique<pqxx::connection>(uri_);
+    auto receiver = std::make_shared<Receiver>(*links_->listen,
+                                               [this](const std::string& p) { listener_(DecodeRows(p)); });
+    links_->listen->get_notifs();
+    listenThread_ = std::thread([this, receiver]() mutable {
+        auto backoff = std::chrono::milliseconds(100);
+        while (!stop_) {
+            try {
+                if (!receiver) {
+                    links_->listen = std::make_unique<pqxx::connection>(uri_);
+                    receiver = std::make_shared<Receiver>(
+                        *links_->listen, [this](const std::string& p) { listener_(DecodeRows(p)); });
+                    links_->listen->get_notifs();
+                    resync_();  // notifications sent while it was down are lost
+                    backoff = std::chrono::milliseconds(100);
+                }
+                links_->listen->await_notification(0, 200000);
+            } catch (const std::exception&) {
+                receiver.reset();
+                links_->listen.reset();
+                for (auto waited = std::chrono::milliseconds(0); waited < backoff && !stop_;
+                     waited += std::chrono::milliseconds(50))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                backoff = std::min(backoff * 2, std::chrono::milliseconds(5000));
+            }
+        }
+        receiver.reset();
+        links_->listen.reset();
+    });
+}
+
+}  // namespace LeaderboardService
