@@ -31,7 +31,12 @@
 #include "results/InFinish.h"
 #include "results/LeaderBoardManager.h"
 #include "runner/RunPlayer.h"
+#include "runner/UPDownMove.h"
+#include "stage/BackgroundsManager.h"
+#include "stage/BlockManager.h"
 #include "stage/RunDemoV2.h"
+#include "stage/RunManager.h"
+#include "stage/SkillManager.h"
 
 namespace Game {
 
@@ -50,6 +55,11 @@ void RegisterGameComponents() {
     r.Register<GameInit>();
     r.Register<Init>();
     r.Register<RunDemoV2>();
+    r.Register<RunManager>().Method("EnemyDead", &RunManager::EnemyDead);
+    r.Register<BlockManager>();
+    r.Register<SkillManager>();
+    r.Register<BackgroundsManager>();
+    r.Register<UPDownMove>();
     r.Register<TagName>().Method("PlaySoundEffect", &TagName::PlaySoundEffect);
     r.Register<TransitionUI>();
     r.Register<SoundManager>().Method("PlaySoundEffect", &SoundManager::PlaySoundEffect);

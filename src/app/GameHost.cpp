@@ -28,6 +28,8 @@
 #include "results/LeaderBoardReport.h"
 #include "runner/RunPlayer.h"
 #include "stage/RunDemoV2.h"
+#include "stage/RunManager.h"
+#include "stage/TrackSpawner.h"
 
 #ifndef AR_DEFAULT_ASSETS
 #define AR_DEFAULT_ASSETS "assets"
@@ -50,7 +52,9 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     if (options_.autoplay)
         bot_ = std::make_unique<BattleBot>(*options_.autoplay, options_.reactionMs, options_.seed);
     world_->assets().SetRoot(options_.assetsDir);
-    world_->SetBuildList({"scenes/boot.json", "scenes/stage.json"});
+    // The boot and the restart load build index 1: the stage chosen is that scene.
+    world_->SetBuildList(
+        {"scenes/boot.json", options_.stage == "timed" ? "scenes/stage-timed.json" : "scenes/stage.json"});
     const std::string root = options_.assetsDir;
     world_->SetSceneLoader([root](Engine::Scene& scene, const std::string& path) {
         Engine::LoadSceneFile(scene, root + "/" + path);
@@ -80,7 +84,10 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     audio_ = std::make_unique<Engine::AudioDevice>(options_.headless ? Engine::AudioDevice::Mode::Headless
                                                                      : Engine::AudioDevice::Mode::Mixer);
     audio_->Attach(*world_);
-    if (options_.phase) RunDemoV2::status = *options_.phase;
+    if (options_.phase)
+        RunDemoV2::status = *options_.phase;
+    else if (options_.stage == "timed")
+        RunDemoV2::status = Status::Run;  // the timed stage has no tutorial: it starts running
 }
 
 GameHost::~GameHost() {
@@ -219,6 +226,20 @@ nlohmann::ordered_json GameHost::Report() const {
                     {"EnemyDefeats", shown.EnemyDefeats},
                     {"highestCombo", shown.highestCombo},
                     {"totalScore", shown.totalScore}};
+    if (RunManager* run = RunManager::runManager.Get())
+        r["runManager"] = {{"status", Engine::EnumName(RunManager::status)},
+                           {"RunTime", RunManager::RunTime},
+                           {"TimeUP", RunManager::TimeUP},
+                           {"NowSpeed", run->NowSpeed},
+                           {"MoveItems", run->MoveItemList().size()}};
+    else
+        r["runManager"] = nullptr;
+    auto spawners = nlohmann::ordered_json::array();
+    for (const auto& scene : world_->Scenes())
+        for (Engine::GameObject* root : scene->Roots())
+            for (TrackSpawner* s : root->GetComponentsInChildren<TrackSpawner>(true))
+                spawners.push_back({{"type", s->TypeName()}, {"MoveItems", s->MoveItemList().size()}});
+    r["spawners"] = spawners;
     r["leaderboard"] = LeaderBoardReport(http_.get());
     r["log"] = log;
     return r;
