@@ -36,7 +36,12 @@
 #include "runner/DialogGroup.h"
 #include "runner/RunPlayer.h"
 #include "runner/UI_InRunningManager.h"
+#include "runner/UPDownMove.h"
+#include "stage/BackgroundsManager.h"
+#include "stage/BlockManager.h"
 #include "stage/RunDemoV2.h"
+#include "stage/RunManager.h"
+#include "stage/SkillManager.h"
 #include "tutorial/SimpleLifeTimeScope.h"
 #include "tutorial/SwipeCheck.h"
 #include "tutorial/Tutorial.h"
@@ -62,6 +67,11 @@ void RegisterGameComponents() {
     r.Register<GameInit>();
     r.Register<Init>();
     r.Register<RunDemoV2>();
+    r.Register<RunManager>().Method("EnemyDead", &RunManager::EnemyDead);
+    r.Register<BlockManager>();
+    r.Register<SkillManager>();
+    r.Register<BackgroundsManager>();
+    r.Register<UPDownMove>();
     r.Register<TagName>().Method("PlaySoundEffect", &TagName::PlaySoundEffect);
     r.Register<TransitionUI>();
     r.Register<SoundManager>().Method("PlaySoundEffect", &SoundManager::PlaySoundEffect);

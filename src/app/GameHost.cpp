@@ -35,6 +35,8 @@
 #include "runner/RunPlayer.h"
 #include "runner/UI_InRunningManager.h"
 #include "stage/RunDemoV2.h"
+#include "stage/RunManager.h"
+#include "stage/TrackSpawner.h"
 #include "tutorial/TutorialManager.h"
 #include "tutorial/TutorialReport.h"
 
@@ -68,7 +70,9 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
             pilot_ = std::make_unique<RunnerPilot>(RunnerPilot::LoadPlan(plan));
     }
     world_->Get<Engine::AssetDatabase>().SetRoot(options_.assetsDir);
-    world_->SetBuildList({"scenes/boot.json", "scenes/stage.json"});
+    // The boot and the restart load build index 1: the stage chosen is that scene.
+    world_->SetBuildList(
+        {"scenes/boot.json", options_.stage == "timed" ? "scenes/stage-timed.json" : "scenes/stage.json"});
     const std::string root = options_.assetsDir;
     world_->SetSceneLoader([root](Engine::Scene& scene, const std::string& path) {
         Engine::LoadSceneFile(scene, root + "/" + path);
@@ -94,7 +98,10 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     // Headless runs play nothing but record every play, like the window does.
     audio_ = &world_->Add<Engine::AudioDevice>(options_.headless ? Engine::AudioDevice::Mode::Headless
                                                                  : Engine::AudioDevice::Mode::Mixer);
-    if (options_.phase) RunDemoV2::status = *options_.phase;
+    if (options_.phase)
+        RunDemoV2::status = *options_.phase;
+    else if (options_.stage == "timed")
+        RunDemoV2::status = Status::Run;  // the timed stage has no tutorial: it starts running
     TutorialManager::firstLoadPhase = options_.phase;
 }
 
@@ -262,6 +269,20 @@ nlohmann::ordered_json GameHost::Report() const {
     for (const ScoreOutbox::Entry& e : outbox_->Entries())
         outbox.push_back({{"Id", e.Id}, {"Score", e.Score}, {"Key", e.Key}});
     r["outbox"] = outbox;
+    if (RunManager* run = RunManager::runManager.Get())
+        r["runManager"] = {{"status", Engine::EnumName(RunManager::status)},
+                           {"RunTime", RunManager::RunTime},
+                           {"TimeUP", RunManager::TimeUP},
+                           {"NowSpeed", run->NowSpeed},
+                           {"MoveItems", run->MoveItemList().size()}};
+    else
+        r["runManager"] = nullptr;
+    auto spawners = nlohmann::ordered_json::array();
+    for (const auto& scene : world_->Scenes())
+        for (Engine::GameObject* root : scene->Roots())
+            for (TrackSpawner* s : root->GetComponentsInChildren<TrackSpawner>(true))
+                spawners.push_back({{"type", s->TypeName()}, {"MoveItems", s->MoveItemList().size()}});
+    r["spawners"] = spawners;
     r["leaderboard"] = LeaderBoardReport(http_);
     r["tutorial"] = TutorialReport(*world_);
     r["prefs"] = prefs_->Values();

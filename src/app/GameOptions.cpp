@@ -27,6 +27,11 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
                    "Seed of the game's random source (default: fixed in headless runs, "
                    "from the clock in the window)");
     app.add_option("--phase", phase, "Start the stage in this phase: Tutorial, Run, HitBoss (development)");
+    app.add_option("--stage", out.stage,
+                   "The stage to play: level (run to the level end) or timed (the world scrolls, the boss "
+                   "comes on the timer)")
+        ->check(CLI::IsMember({"level", "timed"}))
+        ->capture_default_str();
     app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     app.add_option("--seconds", seconds, "Stop after this many seconds of frames (60 per second)")
         ->check(CLI::NonNegativeNumber);

@@ -22,6 +22,7 @@ struct GameOptions {
     std::uint64_t seed = 0;
     bool seedGiven = false;
     std::optional<Status> phase;
+    std::string stage = "level";         // --stage: the scene at build index 1, "level" or "timed"
     std::optional<std::int64_t> frames;  // run this many frames, then stop
     std::string inputFile;
     std::string reportFile;
