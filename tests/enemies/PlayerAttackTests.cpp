@@ -76,3 +76,27 @@ TEST(PlayerAttack, BulletHitsTheEnemyCurrentOnArrival) {
     EXPECT_FLOAT_EQ(aimed.Hp, aimedHp);
     EXPECT_FLOAT_EQ(other.Hp, otherHp - 10);
 }
+
+// However fast the correct entries come, each one's attack leaves: the same 40 entries give the
+// same shots one frame apart as a fifth of a second apart (24 normal, the 25th skipped, 15 strong).
+TEST(PlayerAttack, FastEntriesShootAsOftenAsSlowOnes) {
+    for (const int gap : {1, 2, 3, 6, 12}) {
+        TestGame g;
+        HitManager::EnemyAtk_Time = 1e9f;  // no tricks: every entry is a plain match
+        g.RunFrames(1);
+        g.host().audio().ClearPlays();
+        for (int i = 0; i < 40; ++i) {
+            g.JudgeFront();
+            g.RunFrames(gap);
+        }
+        g.RunSeconds(1);
+        int bull1 = 0, bull2 = 0;
+        for (const auto& p : g.host().audio().Plays()) {
+            bull1 += p.clip == "bull1";
+            bull2 += p.clip == "bull2";
+        }
+        EXPECT_EQ(HitManager::Combo, 40) << gap;
+        EXPECT_EQ(bull1, 24) << "frames between entries: " << gap;
+        EXPECT_EQ(bull2, 15 * 3) << "frames between entries: " << gap;
+    }
+}
