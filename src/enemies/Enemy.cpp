@@ -44,10 +44,13 @@ void Enemy::Reflect(Engine::FieldVisitor& v) {
     v.Field("targetColor", targetColor);
     v.Field("aim", aim);
     v.Field("BreakValue", BreakValue);
+    v.Field("BreakValueRecovery", BreakValueRecovery);
     // Both denominators of the battle's bars come from here.
     if (v.IsReading() && Hp <= 0) throw Engine::SceneFault(std::string(TypeName()) + ".Hp must be above 0");
     if (v.IsReading() && BreakValue <= 0)
         throw Engine::SceneFault(std::string(TypeName()) + ".BreakValue must be above 0");
+    if (v.IsReading() && BreakValueRecovery < 0)
+        throw Engine::SceneFault(std::string(TypeName()) + ".BreakValueRecovery cannot be negative");
 }
 
 void Enemy::Start() {

@@ -43,6 +43,7 @@ TEST(HitManager, InitialRowFillsSlotsOneToNMinusTwo) {
 
 TEST(HitManager, MatchAdvancesTheRowAndAddsAHalfTransparentArrowAtTheBack) {
     TestGame g;
+    g.Battle().HitCount = 1;
     g.RunFrames(2);  // past the enemy's first trick, which would change the row in between
     const auto before = Symbols(g);
     Engine::Ref<Game::Arrow> oldFront = g.Slot(1).ArrowObj;
@@ -190,6 +191,7 @@ TEST(HitManager, HitCountThreeCountsAcrossAMismatch) {
 
 TEST(HitManager, DeadCharacterStillAdvancesButCountsOnlyHits) {
     TestGame g;
+    g.Battle().HitCount = 1;
     g.EnterFront();
     // Dead as the battle leaves it: no hit points, so the counter shot of the wrong entry lands on nothing.
     Game::RunPlayer::runPlayer->M_data.Hp = 0;

@@ -19,6 +19,8 @@ TEST(PlayerAttack, TriggerByComboAroundTwentyFive) {
     };
     for (const Case c : {Case{24, "Atk1"}, Case{25, "Atk1Idle"}, Case{26, "Atk2"}}) {
         TestGame g;
+        g.Battle().HitCount = 1;  // every match attacks, as in a shield break
+        g.Battle().HitCount = 1;  // every match attacks, as in a shield break
         g.RunFrames(1);
         HitManager::Combo = c.comboAfter - 1;
         g.EnterFront();
@@ -30,6 +32,7 @@ TEST(PlayerAttack, TriggerByComboAroundTwentyFive) {
 
 TEST(PlayerAttack, AttackClipShootsOneBulletThatHitsOnArrival) {
     TestGame g;
+    g.Battle().HitCount = 1;  // every match attacks, as in a shield break
     g.RunFrames(1);
     Game::Enemy& e = *g.Battle().enemy;
     const float hp = e.Hp;
@@ -44,6 +47,7 @@ TEST(PlayerAttack, AttackClipShootsOneBulletThatHitsOnArrival) {
 
 TEST(PlayerAttack, StrongAttackFiresThreeBulletsATenthApart) {
     TestGame g;
+    g.Battle().HitCount = 1;  // every match attacks, as in a shield break
     g.RunFrames(1);
     Game::Enemy& e = *g.Battle().enemy;
     const float hp = e.Hp;
@@ -63,6 +67,7 @@ TEST(PlayerAttack, StrongAttackFiresThreeBulletsATenthApart) {
 
 TEST(PlayerAttack, BulletHitsTheEnemyCurrentOnArrival) {
     TestGame g;
+    g.Battle().HitCount = 1;  // every match attacks, as in a shield break
     g.RunFrames(1);
     auto& list = Game::SpawnEnemyManager::instance->onFieldEnemies;
     Game::Enemy& aimed = *list[0];
@@ -82,6 +87,8 @@ TEST(PlayerAttack, BulletHitsTheEnemyCurrentOnArrival) {
 TEST(PlayerAttack, FastEntriesShootAsOftenAsSlowOnes) {
     for (const int gap : {1, 2, 3, 6, 12}) {
         TestGame g;
+        g.Battle().HitCount = 1;           // every match attacks, as in a shield break
+        g.Battle().HitCount = 1;           // every match attacks, as in a shield break
         HitManager::EnemyAtk_Time = 1e9f;  // no tricks: every entry is a plain match
         g.RunFrames(1);
         g.host().audio().ClearPlays();
