@@ -1,13 +1,16 @@
 // Prints the figures the battle is measured by. Never part of the test run.
 //   arrow_bench [frames]
+//   arrow_bench difficulty [--out FILE] [--plays N] [--cap SECONDS] [--jobs N] [--quick]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "AudioLatencyBench.h"
 #include "AutoplayBench.h"
 #include "BenchOptions.h"
+#include "DifficultyBench.h"
 #include "EnemyBench.h"
 #include "ResultsBench.h"
 #include "RunnerBench.h"
@@ -56,6 +59,29 @@ double BattleHudRenderMsPerFrame(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "difficulty") {
+        Bench::DifficultyOptions o;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            const bool more = i + 1 < argc;
+            if (a == "--out" && more)
+                o.out = argv[++i];
+            else if (a == "--plays" && more)
+                o.plays = std::atoi(argv[++i]);
+            else if (a == "--cap" && more)
+                o.capSeconds = std::atof(argv[++i]);
+            else if (a == "--jobs" && more)
+                o.jobs = std::atoi(argv[++i]);
+            else if (a == "--quick")
+                o.quick = true;
+            else {
+                std::fprintf(stderr, "unknown argument '%s'\n", a.c_str());
+                return 2;
+            }
+        }
+        Bench::RunDifficultyTable(o);
+        return 0;
+    }
     const int frames = argc > 1 ? std::atoi(argv[1]) : 3600;
     const double speed = SimulatedSecondsPerWallSecond(frames);
     std::printf("headless battle, entry every frame: %.1f simulated s per wall s (%d frames)\n", speed,

@@ -3,7 +3,10 @@
 #include "battle/BurstFade.h"
 #include "battle/ComboText.h"
 #include "battle/EnemyAtk_Bar.h"
+#include "battle/HeroHpBar.h"
 #include "battle/HitManager.h"
+#include "battle/StackedLabel.h"
+#include "battle/TrickLegend.h"
 #include "battle/WorldLabel.h"
 #include "enemies/Aim.h"
 #include "enemies/AnimationEvent.h"
@@ -103,6 +106,9 @@ void RegisterGameComponents() {
     r.Register<BossHpBar>().Method("Test", &BossHpBar::Test);
     r.Register<EnemyAtk_Bar>();
     r.Register<WorldLabel>();
+    r.Register<StackedLabel>();
+    r.Register<HeroHpBar>();
+    r.Register<TrickLegend>();
     r.Register<BreakBar>();
     r.Register<SpriteGroup>();
     r.Register<Aim>();

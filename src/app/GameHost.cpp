@@ -1,5 +1,6 @@
 #include "app/GameHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -221,7 +222,7 @@ nlohmann::ordered_json GameHost::Report() const {
                        {"OnGround", p->OnGround},
                        {"M_data",
                         {{"MaxHp", d.MaxHp},
-                         {"Hp", d.Hp},
+                         {"Hp", std::max(0, d.Hp)},  // the hits past death are not health
                          {"Atk", d.Atk},
                          {"NowAtk", d.NowAtk},
                          {"Def", d.Def},

@@ -44,10 +44,13 @@ void Enemy::Reflect(Engine::FieldVisitor& v) {
     v.Field("targetColor", targetColor);
     v.Field("aim", aim);
     v.Field("BreakValue", BreakValue);
+    v.Field("BreakValueRecovery", BreakValueRecovery);
     // Both denominators of the battle's bars come from here.
     if (v.IsReading() && Hp <= 0) throw Engine::SceneFault(std::string(TypeName()) + ".Hp must be above 0");
     if (v.IsReading() && BreakValue <= 0)
         throw Engine::SceneFault(std::string(TypeName()) + ".BreakValue must be above 0");
+    if (v.IsReading() && BreakValueRecovery < 0)
+        throw Engine::SceneFault(std::string(TypeName()) + ".BreakValueRecovery cannot be negative");
 }
 
 void Enemy::Start() {
@@ -228,9 +231,9 @@ const Engine::Color ReverseColor{1, 0, 0, 1};
 const Engine::Color BarrageColor{1, 0.92156863f, 0.015686275f, 1};
 const Engine::Color DispearColor{0, 1, 0, 1};
 const Engine::Color SwapColor{0, 0, 1, 1};
-// The marks beside the tints: reverse, repeat (the count label shows how often), vanish, swap.
+// The marks beside the tints: reverse, repeat (none: the count label shows "×" and how often), vanish, swap.
 const char* const ReverseMark = "R";
-const char* const BarrageMark = "x";
+const char* const BarrageMark = "";  // the count label reads "×3" and names the trick itself
 const char* const DispearMark = "V";
 const char* const SwapMark = "S";
 

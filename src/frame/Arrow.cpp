@@ -15,7 +15,7 @@ void Arrow::Reflect(Engine::FieldVisitor& v) {
 void Arrow::SetMark(const std::string& text) {
     if (!mark) return;
     mark->SetText(text);
-    mark->gameObject().SetActive(true);
+    mark->gameObject().SetActive(!text.empty());
 }
 
 void Arrow::Awake() {

@@ -26,7 +26,8 @@ class Arrow : public Engine::Component {
     Engine::Task<> SetPlayTimeBar(float time, std::function<void()> action = {});
     // The count label: the first text label below the widget, hidden ones included.
     Engine::Text* CountLabel() const;
-    // A small letter beside the arrow naming its trick, for players who cannot tell the tints apart.
+    // A small letter inside the plate naming its trick, for players who cannot tell the tints apart;
+    // an empty text hides it.
     void SetMark(const std::string& text);
     Engine::Text* Mark() const { return mark.Get(); }
     Engine::Image& OwnImage() const;

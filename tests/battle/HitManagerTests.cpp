@@ -43,6 +43,7 @@ TEST(HitManager, InitialRowFillsSlotsOneToNMinusTwo) {
 
 TEST(HitManager, MatchAdvancesTheRowAndAddsAHalfTransparentArrowAtTheBack) {
     TestGame g;
+    g.Battle().HitCount = 1;
     g.RunFrames(2);  // past the enemy's first trick, which would change the row in between
     const auto before = Symbols(g);
     Engine::Ref<Game::Arrow> oldFront = g.Slot(1).ArrowObj;
@@ -190,6 +191,7 @@ TEST(HitManager, HitCountThreeCountsAcrossAMismatch) {
 
 TEST(HitManager, DeadCharacterStillAdvancesButCountsOnlyHits) {
     TestGame g;
+    g.Battle().HitCount = 1;
     g.EnterFront();
     // Dead as the battle leaves it: no hit points, so the counter shot of the wrong entry lands on nothing.
     Game::RunPlayer::runPlayer->M_data.Hp = 0;
@@ -204,11 +206,12 @@ TEST(HitManager, DeadCharacterStillAdvancesButCountsOnlyHits) {
     EXPECT_EQ(Game::RunPlayer::runPlayer->SpriteAni->CurrentStateName(), "Dead");
 }
 
-TEST(HitManager, ComboLabelPopsOnCountsAndTheRowFlashesOnAMistake) {
+TEST(HitManager, ComboLabelPopsOnCountsAndTheScreenFlashesOnAMistake) {
     TestGame g;
     auto* label = Engine::GameObject::Find("ComboLabel");
     auto* pop = Engine::GameObject::Find("ComboPanel")->GetComponent<Engine::Animation>();
-    auto* mistake = Engine::GameObject::Find("ArrowRow")->GetComponent<Engine::Animation>();
+    // The mistake flash is the battle HUD's: an edge vignette over the whole screen.
+    auto* mistake = Engine::GameObject::Find("UI_HitBoss")->GetComponent<Engine::Animation>();
     ASSERT_TRUE(label && pop && mistake);
     g.JudgeFront();
     EXPECT_TRUE(pop->IsPlaying());
@@ -223,4 +226,9 @@ TEST(HitManager, ComboLabelPopsOnCountsAndTheRowFlashesOnAMistake) {
     EXPECT_EQ(label->GetComponent<Engine::Text>()->text(), "0");
     EXPECT_FALSE(pop->IsPlaying());  // a reset shows 0 without the pop
     EXPECT_TRUE(mistake->IsPlaying());
+    g.RunFrames(3);
+    auto* vignette = Engine::GameObject::Find("MistakeVignette")->GetComponent<Engine::Image>();
+    EXPECT_GT(vignette->color().a, 0.3f);
+    g.RunSeconds(0.6);
+    EXPECT_FLOAT_EQ(vignette->color().a, 0.0f);
 }

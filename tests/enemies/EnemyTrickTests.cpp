@@ -235,11 +235,16 @@ TEST(EnemyTrick, EachTrickCarriesItsOwnMark) {
         ASSERT_TRUE(c.play());
         for (auto& s : b.Row()) {
             if (s.arrowState != c.state) continue;
-            Engine::Text* mark = s.ArrowObj->Mark();
+            // A barrage is marked by its count label alone, which reads "×3" inside the plate.
+            const bool barrage = c.state == ArrowState::Barrage;
+            Engine::Text* mark = barrage ? s.ArrowObj->CountLabel() : s.ArrowObj->Mark();
             ASSERT_TRUE(mark);
             EXPECT_TRUE(mark->gameObject().activeSelf());
             EXPECT_FALSE(mark->text().empty());
-            marks.push_back(mark->text());
+            if (barrage) {
+                EXPECT_FALSE(s.ArrowObj->Mark()->gameObject().activeSelf());
+            }
+            marks.push_back(barrage ? "×" + mark->text() : mark->text());
             break;
         }
     }

@@ -19,6 +19,8 @@ TEST(PlayerAttack, TriggerByComboAroundTwentyFive) {
     };
     for (const Case c : {Case{24, "Atk1"}, Case{25, "Atk1Idle"}, Case{26, "Atk2"}}) {
         TestGame g;
+        g.Battle().HitCount = 1;  // every match attacks, as in a shield break
+        g.Battle().HitCount = 1;  // every match attacks, as in a shield break
         g.RunFrames(1);
         HitManager::Combo = c.comboAfter - 1;
         g.EnterFront();
@@ -30,6 +32,7 @@ TEST(PlayerAttack, TriggerByComboAroundTwentyFive) {
 
 TEST(PlayerAttack, AttackClipShootsOneBulletThatHitsOnArrival) {
     TestGame g;
+    g.Battle().HitCount = 1;  // every match attacks, as in a shield break
     g.RunFrames(1);
     Game::Enemy& e = *g.Battle().enemy;
     const float hp = e.Hp;
@@ -44,6 +47,7 @@ TEST(PlayerAttack, AttackClipShootsOneBulletThatHitsOnArrival) {
 
 TEST(PlayerAttack, StrongAttackFiresThreeBulletsATenthApart) {
     TestGame g;
+    g.Battle().HitCount = 1;  // every match attacks, as in a shield break
     g.RunFrames(1);
     Game::Enemy& e = *g.Battle().enemy;
     const float hp = e.Hp;
@@ -63,6 +67,7 @@ TEST(PlayerAttack, StrongAttackFiresThreeBulletsATenthApart) {
 
 TEST(PlayerAttack, BulletHitsTheEnemyCurrentOnArrival) {
     TestGame g;
+    g.Battle().HitCount = 1;  // every match attacks, as in a shield break
     g.RunFrames(1);
     auto& list = Game::SpawnEnemyManager::instance->onFieldEnemies;
     Game::Enemy& aimed = *list[0];
@@ -75,4 +80,30 @@ TEST(PlayerAttack, BulletHitsTheEnemyCurrentOnArrival) {
     g.RunSeconds(0.3);
     EXPECT_FLOAT_EQ(aimed.Hp, aimedHp);
     EXPECT_FLOAT_EQ(other.Hp, otherHp - 10);
+}
+
+// However fast the correct entries come, each one's attack leaves: the same 40 entries give the
+// same shots one frame apart as a fifth of a second apart (24 normal, the 25th skipped, 15 strong).
+TEST(PlayerAttack, FastEntriesShootAsOftenAsSlowOnes) {
+    for (const int gap : {1, 2, 3, 6, 12}) {
+        TestGame g;
+        g.Battle().HitCount = 1;           // every match attacks, as in a shield break
+        g.Battle().HitCount = 1;           // every match attacks, as in a shield break
+        HitManager::EnemyAtk_Time = 1e9f;  // no tricks: every entry is a plain match
+        g.RunFrames(1);
+        g.host().audio().ClearPlays();
+        for (int i = 0; i < 40; ++i) {
+            g.JudgeFront();
+            g.RunFrames(gap);
+        }
+        g.RunSeconds(1);
+        int bull1 = 0, bull2 = 0;
+        for (const auto& p : g.host().audio().Plays()) {
+            bull1 += p.clip == "bull1";
+            bull2 += p.clip == "bull2";
+        }
+        EXPECT_EQ(HitManager::Combo, 40) << gap;
+        EXPECT_EQ(bull1, 24) << "frames between entries: " << gap;
+        EXPECT_EQ(bull2, 15 * 3) << "frames between entries: " << gap;
+    }
 }

@@ -135,6 +135,10 @@ void Animator::Advance(float deltaTime) {
             if (controller->parameters[c.parameter].type == AnimatorParameter::Type::Trigger)
                 triggers_.erase(controller->parameters[c.parameter].name);
         Enter(t.to);
+        // The new state's start events fire with the step that entered it: a Play made before the
+        // next step (a stance set in the next Update) must not skip them.
+        startFired_ = true;
+        FireEvents(controller->clips[State()->clip], 0, 0, true);
         return;
     }
     ShowFrame();

@@ -45,7 +45,9 @@ class Animator : public Component {
     bool IsTriggerSet(const std::string& name) const { return triggers_.count(name) != 0; }
 
     // Advances the current state by `deltaTime` seconds (scaled by the speeds), fires the clip events
-    // passed, takes at most one transition and shows the clip's frame. AnimatorSystem calls it.
+    // passed, takes at most one transition and shows the clip's frame. A state entered by a transition
+    // fires its events at time 0 in the same step; one entered by Play fires them at the next step.
+    // AnimatorSystem calls it.
     void Advance(float deltaTime);
 
   protected:

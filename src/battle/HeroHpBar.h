@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/data/FieldVisitor.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+
+namespace Game {
+
+// The character's hit points on the battle HUD: a bar and "HP 73/100", following every hit. A hit
+// past death takes Hp below 0; the HUD shows 0.
+class HeroHpBar : public Engine::Component {
+    AR_COMPONENT(HeroHpBar)
+  public:
+    Engine::Ref<Engine::Image> Bar;
+    Engine::Ref<Engine::Text> Label;
+
+    void Reflect(Engine::FieldVisitor& v) override {
+        v.Field("Bar", Bar);
+        v.Field("Label", Label);
+    }
+
+    static std::string Caption(int hp, int maxHp);
+
+  protected:
+    void Start() override { LateUpdate(); }
+    void LateUpdate() override;
+};
+
+}  // namespace Game
