@@ -38,6 +38,12 @@ struct AsyncOperation {
 
 enum class LoadSceneMode { Single, Additive };
 
+struct LiveBehaviour {
+    Component* c;
+    std::shared_ptr<Life> life;
+    bool Ok() const;
+};
+
 class World {
   public:
     World();
@@ -93,8 +99,12 @@ class World {
     void StartAndUpdate();
     void LateUpdates();
     void EndOfFrame();
-    std::vector<Component*> CollectBehaviours() const;
-    void CollectFrom(GameObject& go, std::vector<Component*>& out) const;
+    // The behaviours that run this step, each with its life record held so that one destroyed by
+    // another's step is skipped. Fills `behaviours_` (reused: a frame allocates nothing here).
+    const std::vector<struct LiveBehaviour>& CollectBehaviours();
+    void CollectFrom(GameObject& go);
+    template <class F>
+    void ForEachSystem(F&& f);
 
     struct PendingDestroy {
         std::weak_ptr<Life> life;
@@ -115,6 +125,7 @@ class World {
     std::unique_ptr<TweenManager> tweens_;
     std::unique_ptr<AssetDatabase> assets_;
     std::vector<System*> systems_;
+    std::vector<LiveBehaviour> behaviours_;
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<PendingDestroy> destroyQueue_;
