@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-void PrintRunnerPhysicsStep(int steps) {
+void AddRunnerPhysicsStep(BenchTable& table, int steps) {
     Game::GameHost host(Bench::HeadlessOptions(Game::Status::Run));
     host.world().logEcho = false;
     host.Boot();
@@ -43,12 +43,12 @@ void PrintRunnerPhysicsStep(int steps) {
     for (int i = 0; i < steps; ++i)
         physics.Step(0.02f);
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / steps;
-    std::printf(
-        "runner physics step (character, 12 ground tiles, 200 static colliders; %zu bodies): %.1f us/step\n",
-        physics.BodyCount(), us);
+    table.Add(Format("runner physics step (character, 12 ground tiles, 200 static colliders; %zu bodies)",
+                     physics.BodyCount()),
+              Format("%.1f us/step", us));
 }
 
-void PrintRunnerFrame(int frames) {
+void AddRunnerFrame(BenchTable& table, int frames) {
     Game::GameHost host(Bench::HeadlessOptions(Game::Status::Run));
     host.world().logEcho = false;
     auto device = Engine::SdlRenderDevice::CreateOffscreen();
@@ -66,10 +66,8 @@ void PrintRunnerFrame(int frames) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;
     host.SetRenderer(nullptr);
     const double bare = Engine::MeasureBareSdlLoop(frames);
-    std::printf(
-        "--phase Run full frame offscreen 1920x1080: %.2f ms/frame; bare clear+present: %.2f ms/frame; "
-        "ratio %.1f\n",
-        ms, bare, bare > 0 ? ms / bare : 0.0);
+    table.Add("--phase Run full frame, offscreen 1920x1080", Format("%.2f ms/frame (mean)", ms),
+              Format("bare clear+present %.2f ms/frame; ratio %.1f", bare, bare > 0 ? ms / bare : 0.0));
 }
 
 }  // namespace Bench
