@@ -34,21 +34,28 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
     if (std::abs(dot) > 1e-3f * width * height) return placed;
     const float degrees = std::atan2(a.y, a.x) * kDegrees;
     Key key{static_cast<std::int32_t>(std::lround(degrees / kAngleStep)),
-            static_cast<std::int32_t>(std::lround(width * 4)),
-            static_cast<std::int32_t>(std::lround(height * 4)),
+            static_cast<std::int32_t>(std::lround(width * 1)),
+            static_cast<std::int32_t>(std::lround(height * 1)),
             cross < 0,
             uv.right < uv.left,
             uv.bottom < uv.top};
     auto it = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.key == key; });
     if (it == copies_.end()) {
-        Copy made = Make(renderer, raster, blend, key);
-        if (!made.texture) return placed;
+        // A turn seen once may never come back (a part spinning away): it is made when asked again.
         if (copies_.size() >= kCopies) copies_.pop_back();
-        copies_.insert(copies_.begin(), std::move(made));
-        it = copies_.begin();
-    } else {
-        std::rotate(copies_.begin(), it, it + 1);
-        it = copies_.begin();
+        copies_.insert(copies_.begin(), Copy{key, nullptr, 0, 0, false});
+        return placed;
+    }
+    std::rotate(copies_.begin(), it, it + 1);
+    it = copies_.begin();
+    if (!it->texture) {
+        if (it->failed) return placed;
+        Copy made = Make(renderer, raster, blend, key);
+        if (!made.texture) {
+            it->failed = true;
+            return placed;
+        }
+        *it = std::move(made);
     }
     int w = 0, h = 0;
     SDL_QueryTexture(it->texture.get(), nullptr, nullptr, &w, &h);
@@ -64,8 +71,8 @@ SdlRotations::Copy SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface&
     Copy copy;
     copy.key = key;
     Vector2 along, across;
-    Edges(static_cast<float>(key.angle) * kAngleStep, static_cast<float>(key.width) / 4,
-          static_cast<float>(key.height) / 4, key.mirrored, along, across);
+    Edges(static_cast<float>(key.angle) * kAngleStep, static_cast<float>(key.width) / 1,
+          static_cast<float>(key.height) / 1, key.mirrored, along, across);
     const float xs[4] = {0, along.x, across.x, along.x + across.x};
     const float ys[4] = {0, along.y, across.y, along.y + across.y};
     const float minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);

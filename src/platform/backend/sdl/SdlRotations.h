@@ -19,7 +19,7 @@ struct QuadUv;
 
 class SdlRotations {
   public:
-    static constexpr float kAngleStep = 0.5f;
+    static constexpr float kAngleStep = 1.0f;
     static constexpr std::size_t kCopies = 24;
 
     struct Placed {
@@ -41,10 +41,11 @@ class SdlRotations {
         Key key;
         TexturePtr texture;
         float x0 = 0, y0 = 0;  // the copy's top left corner relative to the quad's origin corner
+        bool failed = false;
     };
     static Copy Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend, const Key& key);
 
-    std::vector<Copy> copies_;  // most recently used first
+    std::vector<Copy> copies_;  // most recently used first; no texture yet: asked once
 };
 
 }  // namespace Engine
