@@ -7,19 +7,18 @@
 
 namespace Bench {
 
-void PrintAudioStartLatency() {
+void AddAudioStartLatency(BenchTable& table) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; an explicit choice is kept
     const Engine::AudioLatencyFigures f = Engine::MeasureAudioStartLatency();
     if (!f.error.empty()) {
-        std::printf("audio start latency: not measured (%s)\n", f.error.c_str());
+        table.Add("audio start latency", "not measured", f.error);
         return;
     }
-    std::printf(
-        "audio start latency (%s driver): buffer %d frames at %d Hz = %.1f ms; play call to first mix mean "
-        "%.1f ms, "
-        "max %.1f ms; start (to mix + one buffer) mean %.1f ms, max %.1f ms over %d plays\n",
-        std::getenv("SDL_AUDIODRIVER"), f.bufferFrames, f.deviceRate, f.bufferMs, f.meanToMixMs, f.maxToMixMs,
-        f.meanStartMs, f.maxStartMs, f.trials);
+    table.Add(Format("audio start latency (%s driver), play call to first mix + one buffer",
+                     std::getenv("SDL_AUDIODRIVER")),
+              Format("mean %.1f ms, max %.1f ms over %d plays", f.meanStartMs, f.maxStartMs, f.trials),
+              Format("buffer %d frames at %d Hz = %.1f ms; to the first mix mean %.1f ms, max %.1f ms",
+                     f.bufferFrames, f.deviceRate, f.bufferMs, f.meanToMixMs, f.maxToMixMs));
 }
 
 }  // namespace Bench

@@ -1,9 +1,11 @@
 #pragma once
-// Audio start latency, printed by the bench main.
+// Audio start latency, a row of the bench table.
+#include "BenchTable.h"
+
 namespace Bench {
 
-// Measures on the real mixer (SDL's dummy driver unless SDL_AUDIODRIVER names another) and prints
-// the buffer and the start latency; prints why when it cannot measure.
-void PrintAudioStartLatency();
+// Measures on the real mixer (SDL's dummy driver unless SDL_AUDIODRIVER names another) and adds
+// the buffer and the start latency; says why when it cannot measure.
+void AddAudioStartLatency(BenchTable& table);
 
 }  // namespace Bench

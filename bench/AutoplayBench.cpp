@@ -48,16 +48,11 @@ Play OnePlay(double accuracy, int reactionMs, std::uint64_t seed, double capSeco
 
 }  // namespace
 
-void PrintAutoplayPlays(int plays, double capSeconds) {
+void AddAutoplayPlays(BenchTable& table, int plays, double capSeconds) {
     struct Config {
         double accuracy;
         int reactionMs;
     };
-    std::printf("battle bot, %d seeded plays each (seeds 1..%d), cap %.0f s\n", plays, plays, capSeconds);
-    std::printf(
-        "| accuracy | reaction | defeats mean (min-max) | play length s mean (min-max) | ended before cap "
-        "|\n");
-    std::printf("|---|---|---|---|---|\n");
     for (const Config c : {Config{1.0, 150}, Config{0.8, 150}}) {
         double defeats = 0, seconds = 0, minS = 1e18, maxS = 0;
         int minD = 1 << 30, maxD = 0, ended = 0;
@@ -71,8 +66,13 @@ void PrintAutoplayPlays(int plays, double capSeconds) {
             maxS = std::max(maxS, p.seconds);
             ended += p.ended;
         }
-        std::printf("| %.1f | %d ms | %.2f (%d-%d) | %.1f (%.1f-%.1f) | %d/%d |\n", c.accuracy, c.reactionMs,
-                    defeats / plays, minD, maxD, seconds / plays, minS, maxS, ended, plays);
+        table.Add(
+            Format(
+                "battle bot at accuracy %.1f, %d ms: enemies defeated per play (%d seeded plays, cap %.0f s)",
+                c.accuracy, c.reactionMs, plays, capSeconds),
+            Format("mean %.2f (%d-%d)", defeats / plays, minD, maxD),
+            Format("play length mean %.1f s (%.1f-%.1f); %d/%d ended before the cap", seconds / plays, minS,
+                   maxS, ended, plays));
     }
 }
 

@@ -1,59 +1,195 @@
-// Prints the figures the battle is measured by. Never part of the test run.
-//   arrow_bench [frames]
+// Runs every benchmark and prints one table. Never part of the test run.
+//   arrow_bench [--quick]
 //   arrow_bench difficulty [--out FILE] [--plays N] [--cap SECONDS] [--jobs N] [--quick]
+// Figures are wall time on whatever else the machine is doing: compare runs made side by side.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "AllocationCounter.h"
 #include "AudioLatencyBench.h"
 #include "AutoplayBench.h"
 #include "BenchOptions.h"
+#include "BenchTable.h"
 #include "DifficultyBench.h"
 #include "EnemyBench.h"
 #include "ResultsBench.h"
 #include "RunnerBench.h"
 #include "app/GameHost.h"
-#include "battle/HitManager.h"
 #include "platform/backend/sdl/SdlBaseline.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Bench::Format;
 
-// Headless battle, one entry every frame through the button entry (the same path as a click).
-double SimulatedSecondsPerWallSecond(int frames) {
-    Game::GameHost host(Bench::HeadlessOptions(Game::Status::HitBoss));
-    host.world().logEcho = false;
-    host.Boot();
-    for (int i = 0; i < 3; ++i)
-        host.Step();
-    static const char* names[] = {"up", "left", "down", "right"};
-    const auto t0 = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        Game::HitManager::hitManager->ButtonInput(names[i % 4]);
-        host.Step();
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    return frames * Game::GameHost::kFrameSeconds / wall;
+double Ms(Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-double BattleHudRenderMsPerFrame(int frames) {
-    Game::GameHost host(Bench::HeadlessOptions(Game::Status::HitBoss));
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// The battle as a player who is always right plays it: the bot's entries go through the real input.
+Game::GameOptions BotBattle() {
+    Game::GameOptions o;
+    o.headless = true;
+    o.seed = 1;
+    o.seedGiven = true;
+    o.phase = Game::Status::HitBoss;
+    o.autoplay = 1.0;
+    o.reactionMs = 150;
+    return o;
+}
+
+void HeadlessBattle(Bench::BenchTable& table, double seconds) {
+    Game::GameHost host(BotBattle());
+    host.world().logEcho = false;
+    host.Boot();
+    const auto frames = static_cast<std::int64_t>(seconds / Game::GameHost::kFrameSeconds);
+    const auto t0 = Clock::now();
+    while (host.frame() < frames)
+        host.Step();
+    const double wall = Ms(t0) / 1000;
+    table.Add(Format("headless battle, bot always right, %.0f s of play", seconds),
+              Format("%.0f simulated s per wall s", seconds / wall), Format("%.2f s of wall time", wall));
+}
+
+// Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab).
+// The report's records of played sounds and log lines grow by doubling and count where they do.
+void HeadlessAllocations(Bench::BenchTable& table, int frames) {
+    Game::GameHost host(BotBattle());
+    host.world().logEcho = false;
+    host.Boot();
+    while (host.frame() < 1200)
+        host.Step();
+    std::vector<double> perFrame;
+    Bench::StartCounting();
+    for (int i = 0; i < frames; ++i) {
+        const auto before = Bench::CountedAllocations().count;
+        host.Step();
+        perFrame.push_back(static_cast<double>(Bench::CountedAllocations().count - before));
+    }
+    Bench::StopCounting();
+    double sum = 0;
+    int zero = 0;
+    for (double n : perFrame) {
+        sum += n;
+        zero += n == 0;
+    }
+    table.Add("heap allocations per steady headless battle frame",
+              Format("mean %.1f, p50 %.0f, max %.0f", sum / frames, Percentile(perFrame, 0.5),
+                     Percentile(perFrame, 1.0)),
+              Format("%d of %d frames allocate nothing", zero, frames));
+}
+
+void RenderedBattle(Bench::BenchTable& table, int frames) {
+    Game::GameHost host(BotBattle());
     host.world().logEcho = false;
     auto device = Engine::SdlRenderDevice::CreateOffscreen();
     host.SetRenderer(device.get());
     host.Boot();
-    for (int i = 0; i < 30; ++i)
-        host.Step();  // warm the texture caches
-    const auto t0 = Clock::now();
-    for (int i = 0; i < frames; ++i)
+    while (host.frame() < 120)
+        host.Step();  // the caches warm up
+    std::vector<double> frame, redraw, allocs;
+    for (int i = 0; i < frames; ++i) {
+        auto t0 = Clock::now();
+        Bench::StartCounting();
+        const auto before = Bench::CountedAllocations().count;
+        host.Step();
+        allocs.push_back(static_cast<double>(Bench::CountedAllocations().count - before));
+        Bench::StopCounting();
+        frame.push_back(Ms(t0));
+        // The same frame drawn once more: its draw calls without the game's frame around them.
+        t0 = Clock::now();
         host.world().Render();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;
+        redraw.push_back(Ms(t0));
+    }
     host.SetRenderer(nullptr);
-    return ms;
+    std::vector<double> bare;
+    for (int i = 0; i < frames; ++i)
+        bare.push_back(Engine::MeasureBareSdlLoop(1));
+    const double p50 = Percentile(frame, 0.5), p99 = Percentile(frame, 0.99);
+    table.Add("rendered battle frame, offscreen 1920x1080 software",
+              Format("p50 %.2f ms, p99 %.2f ms", p50, p99),
+              Format("bare clear+present p50 %.2f ms (%.0fx); the frame drawn again p50 %.2f ms, p99 %.2f ms",
+                     Percentile(bare, 0.5), p50 / std::max(1e-9, Percentile(bare, 0.5)),
+                     Percentile(redraw, 0.5), Percentile(redraw, 0.99)));
+    double sum = 0;
+    for (double n : allocs)
+        sum += n;
+    table.Add("heap allocations per rendered battle frame",
+              Format("mean %.1f, p50 %.0f", sum / frames, Percentile(allocs, 0.5)), "SDL's own included");
+}
+
+// The child processes measured for start-up and memory: each prints its own peak resident set (a
+// spawned child's rusage would count the parent's pages it was cloned from).
+int Child(const char* what) {
+    if (std::strcmp(what, "bare") == 0) {
+        Engine::MeasureBareSdlLoop(1);
+    } else {
+        Game::GameHost host(BotBattle());
+        host.world().logEcho = false;
+        auto device = Engine::SdlRenderDevice::CreateOffscreen();
+        host.SetRenderer(device.get());
+        host.Boot();
+        host.Step();
+        host.SetRenderer(nullptr);
+    }
+    long hwm = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &hwm) == 1) break;
+        std::fclose(status);
+    }
+    std::printf("%ld\n", hwm);
+    return 0;
+}
+
+struct ChildFigures {
+    double ms = 0;
+    long maxRssKb = 0;
+};
+
+ChildFigures RunChild(const char* what) {
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --child " + what + " 2>/dev/null";
+    ChildFigures f;
+    const auto t0 = Clock::now();
+    std::FILE* out = popen(command.c_str(), "r");
+    if (!out) return f;
+    if (std::fscanf(out, "%ld", &f.maxRssKb) != 1) f.maxRssKb = 0;
+    pclose(out);
+    f.ms = Ms(t0);
+    return f;
+}
+
+void StartUp(Bench::BenchTable& table, int runs) {
+    std::vector<double> game, bare;
+    long gameRss = 0, bareRss = 0;
+    for (int i = 0; i < runs; ++i) {
+        const ChildFigures g = RunChild("battle"), b = RunChild("bare");
+        game.push_back(g.ms);
+        bare.push_back(b.ms);
+        gameRss = std::max(gameRss, g.maxRssKb);
+        bareRss = std::max(bareRss, b.maxRssKb);
+    }
+    table.Add("start-up to the first rendered battle frame (a new process)",
+              Format("median %.0f ms", Percentile(game, 0.5)),
+              Format("a bare SDL program's first frame: median %.0f ms", Percentile(bare, 0.5)));
+    table.Add("peak resident memory of that process", Format("%.1f MB", static_cast<double>(gameRss) / 1024),
+              Format("bare SDL program: %.1f MB", static_cast<double>(bareRss) / 1024));
 }
 
 }  // namespace
@@ -82,22 +218,22 @@ int main(int argc, char** argv) {
         Bench::RunDifficultyTable(o);
         return 0;
     }
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 3600;
-    const double speed = SimulatedSecondsPerWallSecond(frames);
-    std::printf("headless battle, entry every frame: %.1f simulated s per wall s (%d frames)\n", speed,
-                frames);
-    const int renderFrames = std::max(30, frames / 20);
-    const double hud = BattleHudRenderMsPerFrame(renderFrames);
-    const double bare = Engine::MeasureBareSdlLoop(renderFrames);
-    std::printf(
-        "offscreen battle HUD 1920x1080: %.2f ms/frame; bare clear+present: %.2f ms/frame; ratio %.1f\n", hud,
-        bare, bare > 0 ? hud / bare : 0.0);
-    Bench::PrintAudioStartLatency();
-    Bench::PrintRunnerPhysicsStep(std::max(500, frames / 2));
-    Bench::PrintRunnerFrame(renderFrames);
-    Bench::PrintRunnerWholeRun();
-    Bench::PrintEnemyDefeatFrame(20);
-    Bench::PrintAutoplayPlays(20, 60);
-    Bench::PrintResultsTimes(5);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; an explicit choice is kept
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (argc > 2 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2]);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    Bench::BenchTable table;
+    HeadlessBattle(table, quick ? 60 : 600);
+    HeadlessAllocations(table, quick ? 600 : 3600);
+    RenderedBattle(table, quick ? 120 : 600);
+    StartUp(table, quick ? 3 : 5);
+    Bench::AddAudioStartLatency(table);
+    Bench::AddRunnerPhysicsStep(table, quick ? 500 : 1800);
+    Bench::AddRunnerFrame(table, quick ? 60 : 180);
+    Bench::AddEnemyDefeatFrame(table, quick ? 5 : 20);
+    Bench::AddAutoplayPlays(table, quick ? 5 : 20, 60);
+    Bench::AddRunnerWholeRun(table);
+    Bench::AddResultsTimes(table, quick ? 2 : 5);
+    table.Print();
     return 0;
 }

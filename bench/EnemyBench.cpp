@@ -23,7 +23,7 @@ double StepMs(Game::GameHost& host) {
 
 }  // namespace
 
-void PrintEnemyDefeatFrame(int defeats) {
+void AddEnemyDefeatFrame(BenchTable& table, int defeats) {
     Game::GameOptions o;
     o.headless = true;
     o.seed = 1;
@@ -57,10 +57,10 @@ void PrintEnemyDefeatFrame(int defeats) {
             ++measured;
         }
     }
-    std::printf(
-        "enemy defeat (explosion, effects, 8 loose parts): worst frame %.3f ms over %d defeats; idle battle "
-        "frame %.3f ms (median); ratio %.1f\n",
-        worst, measured, idleMs, idleMs > 0 ? worst / idleMs : 0.0);
+    table.Add(
+        "enemy defeat (explosion, effects, 8 loose parts), headless",
+        Format("worst frame %.3f ms over %d defeats", worst, measured),
+        Format("idle battle frame %.3f ms (median); ratio %.1f", idleMs, idleMs > 0 ? worst / idleMs : 0.0));
 }
 
 }  // namespace Bench

@@ -85,7 +85,7 @@ Round OneRound(const std::string& url, const std::string& ca, const std::string&
 
 }  // namespace
 
-void PrintResultsTimes(int rounds) {
+void AddResultsTimes(BenchTable& table, int rounds) {
     const fs::path dir = fs::temp_directory_path() / ("arrow-results-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -110,13 +110,11 @@ void PrintResultsTimes(int rounds) {
         wall.push_back(r.deathToCountedWallMs);
         post.push_back(r.confirmTo200Ms);
     }
-    std::printf(
-        "death to results fully counted: %.2f s scaled game time, %.2f s unscaled (virtual) time, %.0f ms "
-        "wall "
-        "(headless, median of %d)\n",
-        Median(scaled), Median(virt), Median(wall), rounds);
-    std::printf("confirmed nickname to the service's 200 on loopback (TLS, durable commit): %.1f ms median\n",
-                Median(post));
+    table.Add(
+        "death to results fully counted (headless)", Format("%.2f s scaled", Median(scaled)),
+        Format("%.2f s unscaled (virtual), %.0f ms wall, median of %d", Median(virt), Median(wall), rounds));
+    table.Add("confirmed nickname to the service's 200 on loopback", Format("%.1f ms median", Median(post)),
+              "TLS, durable commit");
 
     // The outbox's durable write (temp file, fsync, rename, fsync of the folder) with 1 and 20 entries.
     for (const int entries : {1, 20}) {
@@ -135,8 +133,8 @@ void PrintResultsTimes(int rounds) {
             writes.push_back(Ms(t0));
             if (static_cast<int>(outbox.Entries().size()) > entries) break;
         }
-        std::printf("score outbox durable write with up to %d entries: %.2f ms median\n", entries,
-                    Median(writes));
+        table.Add(Format("score outbox durable write, up to %d entries", entries),
+                  Format("%.2f ms median", Median(writes)), "temp file, fsync, rename, folder fsync");
     }
     service.Stop();
     fs::remove_all(dir);

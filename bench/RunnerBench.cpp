@@ -27,7 +27,7 @@ Game::GameOptions PilotedRun() {
     return o;
 }
 
-void PrintRunnerPhysicsStep(int steps) {
+void AddRunnerPhysicsStep(BenchTable& table, int steps) {
     Game::GameHost host(PilotedRun());
     host.world().logEcho = false;
     host.Boot();
@@ -38,11 +38,11 @@ void PrintRunnerPhysicsStep(int steps) {
     for (int i = 0; i < steps; ++i)
         physics.Step(0.02f);
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / steps;
-    std::printf("runner physics step (the designed level: %zu bodies): %.1f us/step\n", physics.BodyCount(),
-                us);
+    table.Add("runner physics step (the designed level, piloted)", Format("%.1f us/step", us),
+              Format("%zu bodies", physics.BodyCount()));
 }
 
-void PrintRunnerFrame(int frames) {
+void AddRunnerFrame(BenchTable& table, int frames) {
     Game::GameHost host(PilotedRun());
     host.world().logEcho = false;
     auto device = Engine::SdlRenderDevice::CreateOffscreen();
@@ -56,13 +56,11 @@ void PrintRunnerFrame(int frames) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;
     host.SetRenderer(nullptr);
     const double bare = Engine::MeasureBareSdlLoop(frames);
-    std::printf(
-        "--phase Run full frame offscreen 1920x1080 (piloted): %.2f ms/frame; bare clear+present: %.2f "
-        "ms/frame; ratio %.1f\n",
-        ms, bare, bare > 0 ? ms / bare : 0.0);
+    table.Add("--phase Run full frame, offscreen 1920x1080 (piloted)", Format("%.2f ms/frame (mean)", ms),
+              Format("bare clear+present %.2f ms/frame; ratio %.1f", bare, bare > 0 ? ms / bare : 0.0));
 }
 
-void PrintRunnerWholeRun() {
+void AddRunnerWholeRun(BenchTable& table) {
     Game::GameHost host(PilotedRun());
     host.world().logEcho = false;
     host.Boot();
@@ -74,10 +72,9 @@ void PrintRunnerWholeRun() {
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double simulated = static_cast<double>(frames) / 60.0;
-    std::printf(
-        "whole piloted run headless, start to battle: %.1f simulated s in %.2f wall s: %.4f wall s per "
-        "simulated s\n",
-        simulated, wall, wall / simulated);
+    table.Add("whole piloted run headless, start to battle",
+              Format("%.4f wall s per simulated s", wall / simulated),
+              Format("%.1f simulated s in %.2f wall s", simulated, wall));
 }
 
 }  // namespace Bench

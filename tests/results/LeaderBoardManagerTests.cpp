@@ -222,24 +222,31 @@ TEST_F(LeaderBoardClient, FailuresLeaveTheCacheAsItWas) {
         std::string url;
         std::function<void()> setUp;
         const char* error;  // part of the request's error
+        int timeoutMs;      // the request's whole time-out
     };
+    // Room for a loaded CI machine where the limit must not be reached; the server that never answers
+    // gets a short one of its own, so the suite does not wait on it.
+    constexpr int kAnswers = 6000, kSilence = 300;
     const std::vector<Case> cases = {
-        {"connection refused", refused.Url(), [] {}, "onnect"},
-        {"HTTP 500", failing.Url(), [&] { failing.Answer(500, "A,1"); }, "HTTP status 500"},
-        {"a certificate from another CA", otherCa.Url(), [] {}, "certificate"},
-        {"a server that never answers", silent.Url(), [] {}, "timed out"},
-        {"a 10 MB body", failing.Url(), [&] { failing.Answer(200, "A," + tenMegabytes); }, "larger than"},
+        {"connection refused", refused.Url(), [] {}, "onnect", kAnswers},
+        {"HTTP 500", failing.Url(), [&] { failing.Answer(500, "A,1"); }, "HTTP status 500", kAnswers},
+        {"a certificate from another CA", otherCa.Url(), [] {}, "certificate", kAnswers},
+        {"a server that never answers", silent.Url(), [] {}, "timed out", kSilence},
+        {"a 10 MB body", failing.Url(), [&] { failing.Answer(200, "A," + tenMegabytes); }, "larger than",
+         kAnswers},
         {"a 10 MB body in chunks", failing.Url(), [&] { failing.Answer(200, "A," + tenMegabytes, true); },
-         "larger than"},
+         "larger than", kAnswers},
     };
-    // Room for a loaded CI machine: only the silent server may run into this limit.
-    TestGame g(Options(server.Url(), cert.cert, dir, 6000));
+    TestGame g(Options(server.Url(), cert.cert, dir, kAnswers));
     Settle(g);
     ASSERT_EQ(CachedRows(), (Rows{{"Z", 1}}));
     const auto stamp = Manager().PlayerDatas().first;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.setUp();
+        Engine::HttpSettings settings = Http().Settings();
+        settings.totalTimeoutMs = c.timeoutMs;
+        Http().SetSettings(settings);
         Manager().uri = c.url;
         const FetchResult r = Fetch(g);
         EXPECT_FALSE(r.rows);

@@ -91,8 +91,9 @@ void World::MissingService() {
 
 template <class F>
 void World::RunSystems(F&& f) {
-    for (System* s : std::vector<System*>(systems_))
-        f(*s);
+    // By index, without a copy of the list: services are added between frames, never during one.
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        f(*systems_[i]);
 }
 
 void World::ComponentAttached(Component& c) {
@@ -169,42 +170,31 @@ void World::DestroyImmediate(Object* obj) {
     }
 }
 
-void World::CollectFrom(GameObject& go, std::vector<Component*>& out) const {
+bool LiveBehaviour::Ok() const {
+    return life->object && c->IsActiveAndEnabled();
+}
+
+void World::CollectFrom(GameObject& go) {
     if (!go.activeSelf()) return;
     for (const auto& c : go.Components())
         if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
-            out.push_back(c.get());
+            behaviours_.push_back({c.get(), c->LifeRecord()});
     for (Transform* child : go.transform().Children())
-        CollectFrom(child->gameObject(), out);
+        CollectFrom(child->gameObject());
 }
 
-std::vector<Component*> World::CollectBehaviours() const {
-    std::vector<Component*> out;
+const std::vector<LiveBehaviour>& World::CollectBehaviours() {
+    behaviours_.clear();
     for (const auto& s : scenes_)
         for (GameObject* root : s->Roots())
-            CollectFrom(*root, out);
-    return out;
+            CollectFrom(*root);
+    return behaviours_;
 }
-
-namespace {
-struct Live {
-    Component* c;
-    std::shared_ptr<Life> life;
-    bool Ok() const { return life->object && c->IsActiveAndEnabled(); }
-};
-std::vector<Live> Snapshot(const std::vector<Component*>& list) {
-    std::vector<Live> out;
-    out.reserve(list.size());
-    for (Component* c : list)
-        out.push_back({c, c->LifeRecord()});
-    return out;
-}
-}  // namespace
 
 void World::FixedSteps(int steps) {
     for (int i = 0; i < steps; ++i) {
         time_.inFixedStep = true;
-        for (auto& l : Snapshot(CollectBehaviours()))
+        for (auto& l : CollectBehaviours())
             if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->FixedUpdate(); });
         RunSystems([](System& s) { s.FixedStep(); });
         time_.fixedTime += time_.fixedDeltaTime;
@@ -213,7 +203,7 @@ void World::FixedSteps(int steps) {
 }
 
 void World::StartAndUpdate() {
-    const auto list = Snapshot(CollectBehaviours());
+    const auto& list = CollectBehaviours();
     for (auto& l : list)
         if (l.Ok() && !l.c->started_) {
             l.c->started_ = true;
@@ -224,7 +214,7 @@ void World::StartAndUpdate() {
 }
 
 void World::LateUpdates() {
-    for (auto& l : Snapshot(CollectBehaviours()))
+    for (auto& l : CollectBehaviours())
         if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->LateUpdate(); });
     RunSystems([](System& s) { s.AfterLateUpdate(); });
 }

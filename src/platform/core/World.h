@@ -50,6 +50,12 @@ struct AsyncOperation {
 
 enum class LoadSceneMode { Single, Additive };
 
+struct LiveBehaviour {
+    Component* c;
+    std::shared_ptr<Life> life;
+    bool Ok() const;
+};
+
 class World {
   public:
     World();
@@ -143,8 +149,10 @@ class World {
     void StartAndUpdate();
     void LateUpdates();
     void EndOfFrame();
-    std::vector<Component*> CollectBehaviours() const;
-    void CollectFrom(GameObject& go, std::vector<Component*>& out) const;
+    // The behaviours that run this step, each with its life record held so that one destroyed by
+    // another's step is skipped. Fills `behaviours_` (reused: a frame allocates nothing here).
+    const std::vector<struct LiveBehaviour>& CollectBehaviours();
+    void CollectFrom(GameObject& go);
     friend class GameObject;
     void ComponentAttached(Component& c);
 
@@ -181,6 +189,7 @@ class World {
     std::vector<LogLine> log_;
     std::vector<ServiceEntry> services_;
     std::vector<System*> systems_;
+    std::vector<LiveBehaviour> behaviours_;
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<PendingDestroy> destroyQueue_;

@@ -302,4 +302,8 @@ const HttpSettings& HttpClient::Settings() const {
     return impl_->settings;
 }
 
+void HttpClient::SetSettings(HttpSettings settings) {
+    impl_->settings = std::move(settings);
+}
+
 }  // namespace Engine

@@ -100,6 +100,8 @@ class HttpClient : public System {
     std::size_t InFlight() const;
     const std::vector<HttpRecord>& Records() const;
     const HttpSettings& Settings() const;
+    // Applies to requests started from now on; those in flight keep the settings they started with.
+    void SetSettings(HttpSettings settings);
 
     void AfterInput() override { Poll(); }
 

@@ -1,5 +1,8 @@
 #include "platform/render/Camera.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/data/FieldVisitor.h"
@@ -7,13 +10,23 @@
 namespace Engine {
 
 namespace {
-void CollectCameras(GameObject& go, std::vector<Camera*>& out) {
-    if (!go.activeSelf()) return;
-    for (const auto& c : go.Components())
-        if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->Enabled() && !cam->IsDestroyRequested())
-            out.push_back(cam);
-    for (Transform* child : go.transform().Children())
-        CollectCameras(child->gameObject(), out);
+// The cameras that are enabled on active objects, of every World alive. Each camera takes itself out
+// when disabled or destroyed, so the list holds nothing past its cameras and needs no reset.
+std::vector<Camera*>& EnabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+
+void Forget(Camera* cam) {
+    auto& list = EnabledCameras();
+    list.erase(std::remove(list.begin(), list.end(), cam), list.end());
+}
+
+bool InWorld(const Camera& cam, const World& world) {
+    const Scene* scene = cam.gameObject().scene();
+    for (const auto& s : world.Scenes())
+        if (s.get() == scene) return true;
+    return false;
 }
 }  // namespace
 
@@ -27,13 +40,31 @@ void Camera::Reflect(FieldVisitor& v) {
 
 Camera* Camera::Main() {
     if (!World::HasCurrent()) return nullptr;
-    std::vector<Camera*> cameras;
-    for (const auto& scene : World::Current().Scenes())
-        for (GameObject* root : scene->Roots())
-            CollectCameras(*root, cameras);
-    for (Camera* cam : cameras)
+    const World& world = World::Current();
+    Camera* first = nullptr;
+    for (Camera* cam : EnabledCameras()) {
+        if (cam->IsDestroyRequested() || !InWorld(*cam, world)) continue;
         if (cam->gameObject().CompareTag("MainCamera")) return cam;
-    return cameras.empty() ? nullptr : cameras.front();
+        if (!first) first = cam;
+    }
+    return first;
+}
+
+Camera::~Camera() {
+    Forget(this);
+}
+
+void Camera::OnEnable() {
+    Forget(this);
+    EnabledCameras().push_back(this);
+}
+
+void Camera::OnDisable() {
+    Forget(this);
+}
+
+void Camera::OnDestroy() {
+    Forget(this);
 }
 
 float Camera::PixelsPerUnit() const {

@@ -13,10 +13,12 @@ class Camera : public Component {
   public:
     static constexpr float kReferenceWidth = 1920;
     static constexpr float kReferenceHeight = 1080;
+    ~Camera() override;
 
     void Reflect(FieldVisitor& v) override;
 
-    // The first active camera tagged "MainCamera", else the first active camera; null if none.
+    // The first active camera tagged "MainCamera", else the first active camera (in the order they
+    // were enabled); null if none. No walk of the scenes: enabled cameras keep a list of themselves.
     static Camera* Main();
 
     // Reference pixels per world unit.
@@ -29,6 +31,11 @@ class Camera : public Component {
 
     float orthographicSize = 5.4f;
     Color backgroundColor{0, 0, 0, 1};
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 };
 
 }  // namespace Engine

@@ -13,8 +13,10 @@ class LruCache {
   public:
     LruCache(std::size_t maxEntries, std::size_t maxCost) : maxEntries_(maxEntries), maxCost_(maxCost) {}
 
-    // The value for `key`, now the most recently used; null when absent.
-    Value* Find(const Key& key) {
+    // The value for `key` (or anything that compares with keys), now the most recently used; null when
+    // absent.
+    template <class K>
+    Value* Find(const K& key) {
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
@@ -49,7 +51,7 @@ class LruCache {
     };
     using Iter = typename std::list<Node>::iterator;
 
-    void Erase(typename std::map<Key, Iter>::iterator it) {
+    void Erase(typename std::map<Key, Iter, std::less<>>::iterator it) {
         cost_ -= it->second->cost;
         order_.erase(it->second);
         index_.erase(it);
@@ -58,7 +60,7 @@ class LruCache {
     std::size_t maxEntries_, maxCost_;
     std::size_t cost_ = 0;
     std::list<Node> order_;
-    std::map<Key, Iter> index_;
+    std::map<Key, Iter, std::less<>> index_;
 };
 
 }  // namespace Engine

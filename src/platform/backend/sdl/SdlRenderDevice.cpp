@@ -30,6 +30,7 @@ struct SdlRenderDevice::Impl {
     std::unique_ptr<SdlTextPainter> text;
     DrawList list;
     std::vector<std::string> captures;
+    SDL_Rect view{};  // this frame's letterboxed reference screen, output pixels
 
     explicit Impl(SurfacePtr s, RendererPtr r) : surface(std::move(s)), renderer(std::move(r)) {
         quads = std::make_unique<SdlQuadPainter>(renderer.get());
@@ -39,6 +40,8 @@ struct SdlRenderDevice::Impl {
 
     void Draw(const DrawItem& item, const Affine2D& toOutput, float scale);
     SdlSprite* SpriteFor(const DrawItem& item, const Affine2D& toOutput);
+    // A whole sprite that lands turned, from a turned copy; false: draw it as triangles.
+    bool DrawTurned(SdlSprite& sprite, const Affine2D& m, const DrawItem& item, const QuadUv& uv);
     // Whether drawing the item leaves nothing of `view` showing through.
     bool Hides(const DrawItem& item, const Affine2D& toOutput, const SDL_Rect& view);
     void Capture(const std::string& path);
@@ -56,6 +59,21 @@ Uint8 Channel(float v) {
 
 float Length(Vector2 v) {
     return v.Magnitude();
+}
+
+// Whether the quad can touch a pixel of `view` (its bounds with a pixel to spare for rounding).
+bool MayShow(const Affine2D& m, const Rect& r, const SDL_Rect& view) {
+    const Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.width, r.y}), m.Apply({r.x, r.y + r.height}),
+                          m.Apply({r.x + r.width, r.y + r.height})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const Vector2& p : c) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return x1 >= static_cast<float>(view.x) - 1 && x0 <= static_cast<float>(view.x + view.w) + 1 &&
+           y1 >= static_cast<float>(view.y) - 1 && y0 <= static_cast<float>(view.y + view.h) + 1;
 }
 
 bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
@@ -146,6 +164,7 @@ void SdlRenderDevice::DrawFrame(World& world) {
     const SDL_Rect view{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
                         static_cast<int>(std::lround(br.x - tl.x)),
                         static_cast<int>(std::lround(br.y - tl.y))};
+    impl_->view = view;
     // On the software renderer a pass over the whole screen costs about as much as the rest of a
     // battle frame: the bars are cleared only when they show, the background only when the first
     // item (the sky) does not hide it.
@@ -193,6 +212,8 @@ void SdlRenderDevice::DrawFrame(World& world) {
 
 void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput, float scale) {
     const Affine2D m = toOutput * item.toScreen;
+    // Off the screen: nothing to draw, and nothing to rasterise for it.
+    if (item.kind != DrawItem::Kind::Text && !MayShow(m, item.visible, view)) return;
     switch (item.kind) {
         case DrawItem::Kind::Solid:
             quads->Draw(nullptr, m, item.visible, QuadUv{}, item.color);
@@ -216,6 +237,7 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
             const SDL_BlendMode blend = item.additive                         ? SDL_BLENDMODE_ADD
                                         : sprite->opaque && item.color.a >= 1 ? SDL_BLENDMODE_NONE
                                                                               : SDL_BLENDMODE_BLEND;
+            if (quads->Blits() && DrawTurned(*sprite, m, item, uv)) break;
             quads->Draw(sprite->texture.get(), m, v, uv, item.color, blend, &sprite->variants);
             break;
         }
@@ -229,6 +251,24 @@ SdlSprite* SdlRenderDevice::Impl::SpriteFor(const DrawItem& item, const Affine2D
     const float w = item.rect.width * Length(m.ApplyVector({1, 0}));
     const float h = item.rect.height * Length(m.ApplyVector({0, 1}));
     return sprites->Get(*item.sprite, w, h);
+}
+
+bool SdlRenderDevice::Impl::DrawTurned(SdlSprite& sprite, const Affine2D& m, const DrawItem& item,
+                                       const QuadUv& uv) {
+    const Rect& v = item.visible;
+    const Rect& full = item.rect;
+    SDL_Rect covered{};
+    if (!sprite.raster || v.x != full.x || v.y != full.y || v.width != full.width ||
+        v.height != full.height || SdlQuadPainter::Place(m, v, covered) != SdlQuadPainter::Placement::Rotated)
+        return false;
+    const SDL_BlendMode blend = item.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    const SdlRotations::Placed placed = sprite.rotations.Get(renderer.get(), *sprite.raster, blend, m, v, uv);
+    if (!placed.texture) return false;
+    SDL_SetTextureColorMod(placed.texture, Channel(item.color.r), Channel(item.color.g),
+                           Channel(item.color.b));
+    SDL_SetTextureAlphaMod(placed.texture, Channel(item.color.a));
+    SDL_RenderCopy(renderer.get(), placed.texture, nullptr, &placed.dst);
+    return true;
 }
 
 bool SdlRenderDevice::Impl::Hides(const DrawItem& item, const Affine2D& toOutput, const SDL_Rect& view) {

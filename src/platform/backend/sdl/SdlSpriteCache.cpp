@@ -33,12 +33,15 @@ int SdlSpriteCache::Quantize(float pixels) {
 
 SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float height) {
     // Sprites made in code may have no path: their text is their name then.
-    Key key{sprite.path.empty() ? "svg:" + sprite.svg : sprite.path, Quantize(width), Quantize(height)};
-    if (SdlSprite* hit = cache_.Find(key)) return hit;
-    if (failed_.count(key)) return nullptr;
+    const bool made = sprite.path.empty();
+    const KeyView view{made, made ? std::string_view(sprite.svg) : std::string_view(sprite.path),
+                       Quantize(width), Quantize(height)};
+    if (SdlSprite* hit = cache_.Find(view)) return hit;
+    if (failed_.find(view) != failed_.end()) return nullptr;
 
     ++rasterCount_;
-    const int w = std::get<1>(key), h = std::get<2>(key);
+    const Key key{made, std::string(std::get<1>(view)), std::get<2>(view), std::get<3>(view)};
+    const int w = std::get<2>(key), h = std::get<3>(key);
     SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
     SurfacePtr raster(rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
     if (rw) SDL_RWclose(rw);
@@ -53,8 +56,10 @@ SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float hei
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-    const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 4;
-    return &cache_.Insert(key, SdlSprite{std::move(texture), Opaque(*surface), {}}, bytes);
+    // The texture and the texels kept beside it.
+    const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 8;
+    const bool opaque = Opaque(*surface);
+    return &cache_.Insert(key, SdlSprite{std::move(texture), opaque, {}, std::move(surface), {}}, bytes);
 }
 
 }  // namespace Engine

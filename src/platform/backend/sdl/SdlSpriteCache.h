@@ -1,15 +1,17 @@
 #pragma once
 // SdlSpriteCache: SVG sprites rasterised once per drawn size (sizes rounded up to 8 px steps) and kept
-// as textures, least recently used first out. Textures are ARGB8888, the software renderer's own
-// format, so its blits need no conversion.
+// as textures (and their texels, for turned copies), least recently used first out. Textures are ARGB8888,
+// the software renderer's own format, so its blits need no conversion.
 #include <SDL.h>
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "platform/backend/sdl/LruCache.h"
 #include "platform/backend/sdl/SdlHandles.h"
+#include "platform/backend/sdl/SdlRotations.h"
 #include "platform/backend/sdl/SdlVariants.h"
 
 namespace Engine {
@@ -20,6 +22,8 @@ struct SdlSprite {
     TexturePtr texture;
     bool opaque = false;  // every texel has full alpha: may be copied without blending
     SdlVariants variants;
+    SurfacePtr raster;  // the texels, kept for turned copies
+    SdlRotations rotations;
 };
 
 class SdlSpriteCache {
@@ -35,10 +39,13 @@ class SdlSpriteCache {
     static int Quantize(float pixels);
 
   private:
-    using Key = std::tuple<std::string, int, int>;
+    // (made in code, path or SVG text, width, height): a sprite made in code has no path, its text
+    // names it. Looked up by a view of the asset's own text, so a draw builds no string.
+    using Key = std::tuple<bool, std::string, int, int>;
+    using KeyView = std::tuple<bool, std::string_view, int, int>;
     SDL_Renderer* renderer_;
     LruCache<Key, SdlSprite> cache_{512, 192u << 20};
-    std::set<Key> failed_;
+    std::set<Key, std::less<>> failed_;
     std::size_t rasterCount_ = 0;
 };
 
