@@ -97,6 +97,16 @@ class Worker : public Component {
         co_await other.Inner(trace);
         trace.steps.push_back("outer after");
     }
+    // A condition on the component's own state, as a dialog waits for its confirmation.
+    Task<> WaitForFlag(Trace& trace) {
+        co_await WaitUntil([this, &trace] {
+            trace.steps.push_back(name_ + " polled");
+            return flag;
+        });
+        trace.steps.push_back("flag seen");
+    }
+    bool flag = false;
+    std::string name_ = "worker";
     Task<> AwaitOwnerless(Trace& trace) {
         FrameLocal local{trace};
         co_await Step(trace, "child", 1);
@@ -381,6 +391,18 @@ TEST_F(TaskTest, DestroyedOwnerDropsItsTaskAtTheNextResumption) {
     EXPECT_FALSE(task.IsDone());
     EXPECT_TRUE(trace.steps.empty());
     task = {};
+    EXPECT_EQ(scheduler().LiveTaskCount(), 0u);
+}
+
+TEST_F(TaskTest, AConditionOfADestroyedOwnerIsNeverPolledAgain) {
+    auto* w = Add<Worker>("w");
+    w->WaitForFlag(trace).Forget();
+    Frames(1);
+    ASSERT_FALSE(trace.steps.empty());
+    const std::size_t polls = trace.steps.size();
+    world.DestroyImmediate(&w->gameObject());
+    Frames(2);  // under ASan a poll here would read the freed component
+    EXPECT_EQ(trace.steps.size(), polls);
     EXPECT_EQ(scheduler().LiveTaskCount(), 0u);
 }
 

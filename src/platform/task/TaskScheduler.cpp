@@ -101,7 +101,11 @@ void TaskScheduler::ResumeFramePoint() {
     for (auto& w : batch) {
         if (!w->handle) continue;  // its frame is gone
         bool ends = false;
-        if (w->token.IsCancellationRequested()) {
+        if (w->promise && (w->promise->IsDropped() || w->promise->OwnerDestroyed())) {
+            // Its owner is gone: Resume drops it. The wait is not polled, since a condition may read
+            // the destroyed owner.
+            ends = true;
+        } else if (w->token.IsCancellationRequested()) {
             w->canceled = true;
             ends = true;
         } else if (!w->SkipsCurrentFrame() || w->stamp <= completedPoints_) {
