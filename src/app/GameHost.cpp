@@ -6,6 +6,7 @@
 
 #include "battle/HitManager.h"
 #include "enemies/SpawnEnemyManager.h"
+#include "frame/GameSettings.h"
 #include "frame/TakeScreenshot.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/AnimatorSystem.h"
@@ -18,6 +19,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CanvasSize.h"
 #include "platform/render/Gizmos.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/UiEventSystem.h"
@@ -47,6 +49,7 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     ResetProcessState();
     if (options_.assetsDir.empty()) options_.assetsDir = AR_DEFAULT_ASSETS;
     world_ = std::make_unique<Engine::World>();
+    Engine::CanvasSize::SetScreen(options_.screenWidth, options_.screenHeight);
     world_->input().SetPlatform(options_.platform);
     world_->random().seed(options_.seed);
     if (options_.autoplay)
@@ -103,6 +106,8 @@ GameHost::~GameHost() {
 }
 
 void GameHost::Boot() {
+    // The player's settings apply before anything sounds or draws.
+    GameSettings::ApplyAll();
     world_->LoadSceneNow(0);
 }
 
@@ -131,6 +136,16 @@ void GameHost::ApplyScript() {
                     Engine::Log::Error("input: no active button named '" + e.button + "' at frame " +
                                        std::to_string(e.frame));
                 break;
+            case ScriptEvent::Kind::PadButton:
+                input.QueuePadButton(e.padButton, e.down);
+                break;
+            case ScriptEvent::Kind::PadAxis:
+                input.QueuePadAxis(e.padAxis, e.value);
+                break;
+            case ScriptEvent::Kind::Focus:
+                input.QueueFocus(e.down);
+                if (!e.down) input.ReleaseAll();  // as the window does when it loses the focus
+                break;
         }
     }
 }
@@ -149,6 +164,8 @@ nlohmann::ordered_json GameHost::Report() const {
     nlohmann::ordered_json r;
     r["frame"] = world_->FrameIndex();
     r["phase"] = Engine::EnumName(RunDemoV2::status);
+    r["paused"] = world_->Paused();
+    r["settings"] = GameSettings::Report();
     r["counters"] = {{"Combo", HitManager::Combo},
                      {"MostHightCombo", HitManager::MostHightCombo},
                      {"EnemyDefeats", HitManager::EnemyDefeats},
@@ -204,9 +221,12 @@ nlohmann::ordered_json GameHost::Report() const {
         r["camera"] = nullptr;
     }
     auto sounds = nlohmann::ordered_json::array();
-    for (const Engine::PlayRecord& p : audio_->Plays())
-        sounds.push_back(
-            {{"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}});
+    for (const Engine::PlayRecord& p : audio_->Plays()) {
+        nlohmann::ordered_json s = {
+            {"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}};
+        if (p.music) s["music"] = true;
+        sounds.push_back(std::move(s));
+    }
     r["sounds"] = sounds;
     auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines())

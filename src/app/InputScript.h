@@ -9,7 +9,7 @@ namespace Game {
 
 // One scripted input event, applied at the start of its frame.
 struct ScriptEvent {
-    enum class Kind { Key, Mouse, Touch, Click } kind = Kind::Key;
+    enum class Kind { Key, Mouse, Touch, Click, PadButton, PadAxis, Focus } kind = Kind::Key;
     std::int64_t frame = 0;
     Engine::KeyCode key = Engine::KeyCode::None;
     bool down = false;
@@ -17,6 +17,9 @@ struct ScriptEvent {
     int touch = 0;
     Engine::TouchPhase phase = Engine::TouchPhase::Began;
     std::string button;
+    Engine::PadButton padButton = Engine::PadButton::Count;
+    Engine::PadAxis padAxis = Engine::PadAxis::Count;
+    float value = 0;
 };
 
 // Parses the JSON list of input events; throws std::runtime_error naming the file and the entry.

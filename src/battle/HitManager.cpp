@@ -1,6 +1,7 @@
 #include "battle/HitManager.h"
 
 #include "enemies/SpawnEnemyManager.h"
+#include "frame/GameSettings.h"
 #include "frame/MoveHelper.h"
 #include "frame/RunDemoBase.h"
 #include "frame/SlowMotionHelper.h"
@@ -121,7 +122,8 @@ void HitManager::TextUpdate() {
         MoveArrow();
         ComboText->SetCombo(0);
         IncorrectCcommand->Stop();
-        IncorrectCcommand->Play();
+        // With reduced flashes the mistake still reads: the combo drops, the row advances, the sound.
+        if (!GameSettings::ReduceShakeAndFlash()) IncorrectCcommand->Play();
         SoundManager::instance->PlaySoundEffect("ArrowMistake");
         return;
     }

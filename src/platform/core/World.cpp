@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/UnpausedGroup.h"
 #include "platform/data/AssetDatabase.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderDevice.h"
@@ -129,20 +130,23 @@ void World::DestroyImmediate(Object* obj) {
     }
 }
 
-void World::CollectFrom(GameObject& go, std::vector<Component*>& out) const {
+void World::CollectFrom(GameObject& go, std::vector<Component*>& out, bool unpaused) const {
     if (!go.activeSelf()) return;
-    for (const auto& c : go.Components())
-        if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
-            out.push_back(c.get());
+    unpaused = unpaused || go.GetComponent<UnpausedGroup>() != nullptr;
+    // While paused only the trees under an UnpausedGroup take their per-frame steps.
+    if (unpaused || !time_.paused)
+        for (const auto& c : go.Components())
+            if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
+                out.push_back(c.get());
     for (Transform* child : go.transform().Children())
-        CollectFrom(child->gameObject(), out);
+        CollectFrom(child->gameObject(), out, unpaused);
 }
 
 std::vector<Component*> World::CollectBehaviours() const {
     std::vector<Component*> out;
     for (const auto& s : scenes_)
         for (GameObject* root : s->Roots())
-            CollectFrom(*root, out);
+            CollectFrom(*root, out, false);
     return out;
 }
 

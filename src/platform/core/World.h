@@ -84,6 +84,9 @@ class World {
     // One frame of `realDelta` seconds of real (or virtual) time. A scene fault thrown by a component
     // propagates; the frame's remaining steps are skipped.
     void Frame(double realDelta);
+    // Pause: game components freeze (see UnpausedGroup) and scaled time stops; the menu runs on.
+    void SetPaused(bool paused) { time_.paused = paused; }
+    bool Paused() const { return time_.paused; }
     // Runs only the render step again (screenshots on demand).
     void Render();
     std::int64_t FrameIndex() const { return time_.frameCount; }
@@ -94,7 +97,7 @@ class World {
     void LateUpdates();
     void EndOfFrame();
     std::vector<Component*> CollectBehaviours() const;
-    void CollectFrom(GameObject& go, std::vector<Component*>& out) const;
+    void CollectFrom(GameObject& go, std::vector<Component*>& out, bool unpaused) const;
 
     struct PendingDestroy {
         std::weak_ptr<Life> life;

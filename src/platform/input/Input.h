@@ -89,6 +89,34 @@ struct Touch {
 
 enum class PlatformKind { Desktop, Phone };
 
+// A game controller's buttons and axes, by the layout of a common pad (A at the bottom of the four
+// face buttons). Names for scripts: "dpup", "a", "start", ... and "leftx", "righttrigger", ...
+enum class PadButton {
+    DpUp,
+    DpDown,
+    DpLeft,
+    DpRight,
+    A,
+    B,
+    X,
+    Y,
+    Start,
+    Back,
+    LeftShoulder,
+    RightShoulder,
+    Count
+};
+// Sticks run -1..1 (x right, y down, as the pads report them); triggers 0..1.
+enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger, Count };
+const char* PadButtonName(PadButton b);
+const char* PadAxisName(PadAxis a);
+// PadButton::Count / PadAxis::Count when unknown.
+PadButton PadButtonFromName(const std::string& name);
+PadAxis PadAxisFromName(const std::string& name);
+
+// What the player touched last: prompts show the pad's buttons after a pad was used.
+enum class InputDevice { KeyboardMouse, Pad };
+
 // A pointer press or release seen this frame, for the UI event system. Pointer -1 is the mouse.
 struct PointerEvent {
     int pointer;
@@ -109,12 +137,22 @@ class Input {
     static int touchCount();
     static Touch GetTouch(int index);
     static PlatformKind platform();
+    static bool GetPadButton(PadButton b);
+    static bool GetPadButtonDown(PadButton b);
+    static bool GetPadButtonUp(PadButton b);
+    static float GetPadAxis(PadAxis a);
+    // The window lost the focus (or was minimised, or the app went to the background) this frame.
+    static bool FocusLost();
+    static InputDevice LastDevice();
 
     // Backend side.
     void QueueKey(KeyCode key, bool down);
     void QueueMouseButton(bool down, Vector2 position);  // primary button only
     void QueueMouseMove(Vector2 position);
     void QueueTouch(int fingerId, Vector2 position, TouchPhase phase);
+    void QueuePadButton(PadButton b, bool down);
+    void QueuePadAxis(PadAxis a, float value);
+    void QueueFocus(bool focused);
     void BeginFrame();
     void SetPlatform(PlatformKind p) { platform_ = p; }
     PlatformKind Platform() const { return platform_; }
@@ -135,11 +173,19 @@ class Input {
     bool MouseUp() const { return mouseUp_ && !mouseUpCaptured_; }
     Vector2 MousePosition() const { return mousePos_; }
     std::vector<Touch> VisibleTouches() const;
+    bool PadHeld(PadButton b) const { return padHeld_[static_cast<int>(b)]; }
+    bool PadDown(PadButton b) const { return padDown_[static_cast<int>(b)]; }
+    bool PadUp(PadButton b) const { return padUp_[static_cast<int>(b)]; }
+    float PadAxisValue(PadAxis a) const { return axes_[static_cast<int>(a)]; }
+    bool FocusLostThisFrame() const { return focusLost_; }
+    InputDevice Device() const { return device_; }
 
   private:
     static std::size_t Index(KeyCode k) { return static_cast<std::size_t>(k); }
     struct Event {
-        enum Kind { Key, MouseButton, MouseMove, TouchEv } kind = Key;
+        enum Kind { Key, MouseButton, MouseMove, TouchEv, PadButtonEv, PadAxisEv, Focus } kind = Key;
+        int pad = 0;  // PadButton or PadAxis
+        float value = 0;
         KeyCode key = KeyCode::None;
         bool down = false;
         Vector2 position;
@@ -157,6 +203,12 @@ class Input {
     std::set<int> captured_;
     std::set<int> releasingCaptured_;  // captured pointers released this frame: freed next frame
     PlatformKind platform_ = PlatformKind::Desktop;
+    bool padHeld_[static_cast<int>(PadButton::Count)] = {};
+    bool padDown_[static_cast<int>(PadButton::Count)] = {};
+    bool padUp_[static_cast<int>(PadButton::Count)] = {};
+    float axes_[static_cast<int>(PadAxis::Count)] = {};
+    bool focusLost_ = false;
+    InputDevice device_ = InputDevice::KeyboardMouse;
 };
 
 }  // namespace Engine

@@ -16,8 +16,9 @@ namespace Engine {
 
 class SdlRenderDevice final : public RenderDevice {
   public:
-    // A 1920x1080 software surface. Throws std::runtime_error when SDL or the font cannot start.
-    static std::unique_ptr<SdlRenderDevice> CreateOffscreen();
+    // A software surface of that size (--screen; 1920x1080 by default). Throws std::runtime_error when
+    // SDL or the font cannot start.
+    static std::unique_ptr<SdlRenderDevice> CreateOffscreen(int width = 1920, int height = 1080);
     // A renderer for the window: accelerated when available, else software; vsync off.
     static std::unique_ptr<SdlRenderDevice> CreateForWindow(SDL_Window* window);
     ~SdlRenderDevice() override;
