@@ -3,6 +3,7 @@
 #include "enemies/SpawnEnemyManager.h"
 #include "frame/GameSettings.h"
 #include "frame/MoveHelper.h"
+#include "frame/PadDirection.h"
 #include "frame/RunDemoBase.h"
 #include "frame/SlowMotionHelper.h"
 #include "frame/SoundManager.h"
@@ -357,10 +358,15 @@ void HitManager::PCInput() {
     if (Input::GetKeyDown(KeyCode::A)) But_Left();
     if (Input::GetKeyDown(KeyCode::S)) But_Down();
     if (Input::GetKeyDown(KeyCode::D)) But_Right();
+    Enter(pad_.Read());
 }
 
 void HitManager::Classify(Engine::Vector2 d) {
-    switch (SwipeInput::Read(d)) {
+    Enter(SwipeInput::Read(d));
+}
+
+void HitManager::Enter(SwipeRead read) {
+    switch (read) {
         case SwipeRead::Right:
             return But_Right();
         case SwipeRead::Left:

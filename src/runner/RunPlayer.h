@@ -74,6 +74,8 @@ class RunPlayer : public Engine::Component {
     void LateUpdate() override;
 
   private:
+    static constexpr float kTriggerPressed = 0.5f;
+    bool flyHeld_ = false;  // Space or the pad's fly control, last frame
     void AddFlyForce();
     bool isDead_ = false;
 };

@@ -100,6 +100,10 @@ bool SdlRenderDevice::IsOffscreen() const {
     return impl_->surface != nullptr;
 }
 
+SDL_Renderer* SdlRenderDevice::Renderer() const {
+    return impl_->renderer.get();
+}
+
 const char* SdlRenderDevice::RendererName() const {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(impl_->renderer.get(), &info) != 0 || !info.name) return "unknown";

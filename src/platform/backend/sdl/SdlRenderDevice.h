@@ -30,6 +30,7 @@ class SdlRenderDevice final : public RenderDevice {
     Vector2 OutputSize() const;
     bool IsOffscreen() const;
     const char* RendererName() const;
+    SDL_Renderer* Renderer() const;
     // Work done so far: SVG rasterisations and rendered text lines (for tests and benchmarks).
     std::size_t SvgRasterCount() const;
     std::size_t TextRenderCount() const;
