@@ -45,6 +45,7 @@
 #include "platform/render/SafeArea.h"
 #include "runner/DialogGroup.h"
 #include "stage/PauseMenu.h"
+#include "tutorial/PadPrompt.h"
 
 namespace Game {
 
@@ -113,6 +114,7 @@ void RegisterGameComponents() {
     r.Register<Engine::SafeArea>();
     r.Register<DialogGroup>().Method("SetState", &DialogGroup::SetStateByName);
     r.Register<MusicPlayer>();
+    r.Register<PadPrompt>();
     r.Register<PauseMenu>()
         .Method("Pause", &PauseMenu::Pause)
         .Method("Resume", &PauseMenu::Resume)

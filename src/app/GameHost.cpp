@@ -1,6 +1,7 @@
 #include "app/GameHost.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -36,8 +37,29 @@
 #ifndef AR_DEFAULT_ASSETS
 #define AR_DEFAULT_ASSETS "assets"
 #endif
+#ifndef AR_INSTALL_DATADIR
+#define AR_INSTALL_DATADIR "/usr/local/share"
+#endif
 
 namespace Game {
+
+// The assets: next to the binary (a copied folder), under the prefix the binary is installed in
+// (bin/../share/arrow-runner/assets, wherever the package put it), under the configured install prefix,
+// else the source tree the game was built from.
+std::string FindAssetsFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::vector<fs::path> candidates;
+    if (!ec) {
+        candidates.push_back(exe.parent_path() / "assets");
+        candidates.push_back(exe.parent_path().parent_path() / "share/arrow-runner/assets");
+    }
+    candidates.push_back(fs::path(AR_INSTALL_DATADIR) / "arrow-runner/assets");
+    for (const fs::path& c : candidates)
+        if (fs::is_regular_file(c / "scenes/stage.json", ec)) return c.string();
+    return AR_DEFAULT_ASSETS;
+}
 
 // Every process-wide static registers its own reset next to its declaration.
 void ResetProcessState() {
@@ -47,7 +69,7 @@ void ResetProcessState() {
 GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     RegisterGameComponents();
     ResetProcessState();
-    if (options_.assetsDir.empty()) options_.assetsDir = AR_DEFAULT_ASSETS;
+    if (options_.assetsDir.empty()) options_.assetsDir = FindAssetsFolder();
     world_ = std::make_unique<Engine::World>();
     Engine::CanvasSize::SetScreen(options_.screenWidth, options_.screenHeight);
     world_->input().SetPlatform(options_.platform);

@@ -30,6 +30,8 @@ namespace Game {
 void RegisterGameComponents();
 // Puts the process-wide game state back to how a fresh process starts.
 void ResetProcessState();
+// Where the assets are: next to the binary, under its install prefix, else the source tree.
+std::string FindAssetsFolder();
 
 class GameHost {
   public:
