@@ -53,6 +53,12 @@
 #include "tutorial/TutorialStep3.h"
 #include "tutorial/TutorialStep4.h"
 
+#include "frame/MusicPlayer.h"
+#include "platform/core/UnpausedGroup.h"
+#include "platform/render/SafeArea.h"
+#include "stage/PauseMenu.h"
+#include "tutorial/PadPrompt.h"
+
 namespace Game {
 
 void RegisterGameComponents() {
@@ -129,6 +135,27 @@ void RegisterGameComponents() {
     r.Register<TutorialStep3>();
     r.Register<TutorialStep4>();
     r.Register<SwipeCheck>();
+    r.Register<Engine::UnpausedGroup>();
+    r.Register<Engine::SafeArea>();
+    r.Register<MusicPlayer>();
+    r.Register<PadPrompt>();
+    r.Register<PauseMenu>()
+        .Method("Pause", &PauseMenu::Pause)
+        .Method("Resume", &PauseMenu::Resume)
+        .Method("ShowMenu", &PauseMenu::ShowMenu)
+        .Method("ShowHowToPlay", &PauseMenu::ShowHowToPlay)
+        .Method("ShowSettings", &PauseMenu::ShowSettings)
+        .Method("NextPage", &PauseMenu::NextPage)
+        .Method("PreviousPage", &PauseMenu::PreviousPage)
+        .Method("Quit", &PauseMenu::Quit)
+        .Method("MusicUp", &PauseMenu::MusicUp)
+        .Method("MusicDown", &PauseMenu::MusicDown)
+        .Method("EffectsUp", &PauseMenu::EffectsUp)
+        .Method("EffectsDown", &PauseMenu::EffectsDown)
+        .Method("ToggleReduceShakeAndFlash", &PauseMenu::ToggleReduceShakeAndFlash)
+        .Method("ToggleFullScreen", &PauseMenu::ToggleFullScreen)
+        .Method("ToggleSwipeCheck", &PauseMenu::ToggleSwipeCheck)
+        .Method("ReplayTutorial", &PauseMenu::ReplayTutorial);
 }
 
 }  // namespace Game

@@ -9,6 +9,7 @@
 
 #include "battle/HitManager.h"
 #include "enemies/SpawnEnemyManager.h"
+#include "frame/GameSettings.h"
 #include "frame/MessageUI.h"
 #include "frame/TakeScreenshot.h"
 #include "platform/anim/AnimationSystem.h"
@@ -24,6 +25,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CanvasSize.h"
 #include "platform/render/Gizmos.h"
 #include "platform/render/InputField.h"
 #include "platform/render/UiEventSystem.h"
@@ -44,8 +46,29 @@
 #ifndef AR_DEFAULT_ASSETS
 #define AR_DEFAULT_ASSETS "assets"
 #endif
+#ifndef AR_INSTALL_DATADIR
+#define AR_INSTALL_DATADIR "/usr/local/share"
+#endif
 
 namespace Game {
+
+// The assets: next to the binary (a copied folder), under the prefix the binary is installed in
+// (bin/../share/arrow-runner/assets, wherever the package put it), under the configured install prefix,
+// else the source tree the game was built from.
+std::string FindAssetsFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::vector<fs::path> candidates;
+    if (!ec) {
+        candidates.push_back(exe.parent_path() / "assets");
+        candidates.push_back(exe.parent_path().parent_path() / "share/arrow-runner/assets");
+    }
+    candidates.push_back(fs::path(AR_INSTALL_DATADIR) / "arrow-runner/assets");
+    for (const fs::path& c : candidates)
+        if (fs::is_regular_file(c / "scenes/stage.json", ec)) return c.string();
+    return AR_DEFAULT_ASSETS;
+}
 
 // Every process-wide static registers its own reset next to its declaration.
 void ResetProcessState() {
@@ -55,12 +78,13 @@ void ResetProcessState() {
 GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     RegisterGameComponents();
     ResetProcessState();
-    if (options_.assetsDir.empty()) options_.assetsDir = AR_DEFAULT_ASSETS;
+    if (options_.assetsDir.empty()) options_.assetsDir = FindAssetsFolder();
     world_ = std::make_unique<Engine::World>();
     // The HTTP client comes first so that it goes last, after the tasks: a dropped task aborts its
     // request into it.
     http_ = &world_->Add<Engine::HttpClient>(options_.http);
     Engine::AddWorldServices(*world_);
+    Engine::CanvasSize::SetScreen(options_.screenWidth, options_.screenHeight);
     world_->Get<Engine::Input>().SetPlatform(options_.platform);
     world_->random().seed(options_.seed);
     if (options_.autoplay) {
@@ -109,6 +133,8 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
 GameHost::~GameHost() = default;
 
 void GameHost::Boot() {
+    // The player's settings apply before anything sounds or draws.
+    GameSettings::ApplyAll();
     world_->LoadSceneNow(0);
 }
 
@@ -143,6 +169,16 @@ void GameHost::ApplyScript() {
                 if (!Engine::UiEventSystem::Click(e.button))
                     Engine::Log::Error("input: no active button named '" + e.button + "' at frame " +
                                        std::to_string(e.frame));
+                break;
+            case ScriptEvent::Kind::PadButton:
+                input.QueuePadButton(e.padButton, e.down);
+                break;
+            case ScriptEvent::Kind::PadAxis:
+                input.QueuePadAxis(e.padAxis, e.value);
+                break;
+            case ScriptEvent::Kind::Focus:
+                input.QueueFocus(e.down);
+                if (!e.down) input.ReleaseAll();  // as the window does when it loses the focus
                 break;
         }
     }
@@ -183,6 +219,8 @@ nlohmann::ordered_json GameHost::Report() const {
                       {"StartHit", demo->StartHit}};
     else
         r["stage"] = nullptr;
+    r["paused"] = world_->Paused();
+    r["settings"] = GameSettings::Report();
     r["counters"] = {{"Combo", HitManager::Combo},
                      {"MostHightCombo", HitManager::MostHightCombo},
                      {"EnemyDefeats", HitManager::EnemyDefeats},
@@ -250,9 +288,12 @@ nlohmann::ordered_json GameHost::Report() const {
         r["camera"] = nullptr;
     }
     auto sounds = nlohmann::ordered_json::array();
-    for (const Engine::PlayRecord& p : audio_->Plays())
-        sounds.push_back(
-            {{"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}});
+    for (const Engine::PlayRecord& p : audio_->Plays()) {
+        nlohmann::ordered_json s = {
+            {"frame", p.frame}, {"name", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}};
+        if (p.music) s["music"] = true;
+        sounds.push_back(std::move(s));
+    }
     r["sounds"] = sounds;
     auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines())

@@ -28,6 +28,8 @@ class ScoreOutbox;
 void RegisterGameComponents();
 // Puts the process-wide game state back to how a fresh process starts.
 void ResetProcessState();
+// Where the assets are: next to the binary, under its install prefix, else the source tree.
+std::string FindAssetsFolder();
 
 class GameHost {
   public:
@@ -50,7 +52,10 @@ class GameHost {
     void SetRenderer(Engine::RenderDevice* device);
     // Applies this frame's scripted events and requested screenshots, then runs the frame.
     void Step(double realDelta = kFrameSeconds);
-    bool Finished() const { return options_.frames && frame() >= *options_.frames; }
+    // The frame budget is spent or the game asked to quit (the pause menu's quit).
+    bool Finished() const {
+        return (options_.frames && frame() >= *options_.frames) || world_->time().quitRequested;
+    }
 
     nlohmann::ordered_json Report() const;
     void WriteReport(const std::string& path) const;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 namespace Game {
@@ -15,8 +16,20 @@ std::optional<Status> PhaseFromName(const std::string& name) {
 }
 }  // namespace
 
+const char* const kControlsHelp = R"(Controls:
+  Run      fly: hold Space, a finger on the screen (phone), or the pad's A / right trigger
+  Battle   enter the front arrow: W A S D, a swipe (mouse or finger), the on-screen arrow
+           buttons, or the pad's d-pad / a flick of the left stick (one entry per flick)
+  Pause    Escape, P, the pad's Start or the pause button at the top; leaving the window
+           pauses too. The menu: resume (a battle counts 3-2-1 first), how to play,
+           settings (music and effects volumes, reduce shake and flash, full screen,
+           swipe check, replay the tutorial), quit
+  Window   F11 or Alt+Enter: full screen on and off
+)";
+
 std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     CLI::App app{"Arrow Runner: a fly-runner stage that ends in an arrow-command battle."};
+    app.footer(kControlsHelp);
     app.name("arrow-runner");
     std::string phase, platform;
     std::vector<std::string> shots;
@@ -77,6 +90,9 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
                    "The bots play: the pilot flies the stage, the battle bot gets ACCURACY (0 to 1) of its "
                    "entries right")
         ->check(CLI::Range(0.0, 1.0));
+    std::string screen;
+    app.add_option("--screen", screen,
+                   "WxH: the size of the headless and offscreen screen (default 1920x1080)");
     app.add_option("--reaction-ms", out.reactionMs, "The battle bot's reaction time in milliseconds")
         ->check(CLI::Range(0, 60000))
         ->capture_default_str();
@@ -106,6 +122,18 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     }
     if (frames) out.frames = *frames;
     if (seconds) out.frames = static_cast<std::int64_t>(std::llround(*seconds * 60.0));
+    if (!screen.empty()) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(screen.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') ||
+            w < 320 || h < 180 || w > 8192 || h > 8192) {
+            std::cerr << "arrow-runner: --screen wants WxH from 320x180 to 8192x8192, got '" << screen
+                      << "'\n";
+            return 2;
+        }
+        out.screenWidth = w;
+        out.screenHeight = h;
+    }
     if (platform == "phone") out.platform = Engine::PlatformKind::Phone;
     for (const auto& s : shots) {
         const auto colon = s.find(':');

@@ -37,7 +37,13 @@ struct GameOptions {
     // --autoplay ACCURACY: the battle bot plays, right this share of the time.
     std::optional<double> autoplay;
     int reactionMs = 250;  // --reaction-ms: the bot's time from a new front arrow to its key
+    // --screen WxH: the headless and offscreen screen (layouts at 16:9, 19.5:9, 4:3 without a window).
+    int screenWidth = 1920;
+    int screenHeight = 1080;
 };
+
+// The controls, for --help and the README.
+extern const char* const kControlsHelp;
 
 // Parses argv. On --help prints the usage and returns exit code 0; on a bad flag prints one clear
 // line and returns 2; otherwise returns nullopt and fills `out`.

@@ -30,7 +30,7 @@ int RunHeadless(GameOptions options, std::vector<ScriptEvent> script) {
         host.SetScript(std::move(script));
         std::unique_ptr<Engine::SdlRenderDevice> offscreen;
         if (!options.screenshots.empty() || options.screenshotsEnabled) {
-            offscreen = Engine::SdlRenderDevice::CreateOffscreen();
+            offscreen = Engine::SdlRenderDevice::CreateOffscreen(options.screenWidth, options.screenHeight);
             host.SetRenderer(offscreen.get());
         }
         host.Boot();

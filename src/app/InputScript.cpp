@@ -80,9 +80,31 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, const std::st
             ev.text = e["text"].get<std::string>();
             if (!Engine::Utf8::IsValid(ev.text))
                 throw std::runtime_error(where + ": \"text\" is not valid UTF-8");
+        } else if (e.contains("pad")) {
+            if (!e["pad"].is_string())
+                throw std::runtime_error(where + ": \"pad\" must be a button or axis name");
+            const std::string name = e["pad"].get<std::string>();
+            if (const auto axis = Engine::PadAxisFromName(name); axis != Engine::PadAxis::Count) {
+                ev.kind = ScriptEvent::Kind::PadAxis;
+                ev.padAxis = axis;
+                if (!e.contains("value") || !e["value"].is_number() || e["value"].get<double>() < -1 ||
+                    e["value"].get<double>() > 1)
+                    throw std::runtime_error(where + ": \"value\" must be a number from -1 to 1");
+                ev.value = e["value"].get<float>();
+            } else if (const auto b = Engine::PadButtonFromName(name); b != Engine::PadButton::Count) {
+                ev.kind = ScriptEvent::Kind::PadButton;
+                ev.padButton = b;
+                ev.down = needBool("down");
+            } else {
+                throw std::runtime_error(where + ": unknown pad button or axis '" + name + "'");
+            }
+        } else if (e.contains("focus")) {
+            ev.kind = ScriptEvent::Kind::Focus;
+            ev.down = needBool("focus");
         } else {
             throw std::runtime_error(where +
-                                     ": expected one of \"key\", \"mouse\", \"touch\", \"click\", \"text\"");
+                                     ": expected one of \"key\", \"mouse\", \"touch\", \"click\", \"text\", "
+                                     "\"pad\", \"focus\"");
         }
         out.push_back(ev);
     }

@@ -9,7 +9,7 @@ namespace Game {
 
 // One scripted input event, applied at the start of its frame.
 struct ScriptEvent {
-    enum class Kind { Key, Mouse, Touch, Click, Text } kind = Kind::Key;
+    enum class Kind { Key, Mouse, Touch, Click, Text, PadButton, PadAxis, Focus } kind = Kind::Key;
     std::int64_t frame = 0;
     Engine::KeyCode key = Engine::KeyCode::None;
     bool down = false;
@@ -18,6 +18,9 @@ struct ScriptEvent {
     Engine::TouchPhase phase = Engine::TouchPhase::Began;
     std::string button;
     std::string text;  // Kind::Text: committed text for the focused field
+    Engine::PadButton padButton = Engine::PadButton::Count;
+    Engine::PadAxis padAxis = Engine::PadAxis::Count;
+    float value = 0;
 };
 
 // Parses the JSON list of input events; throws std::runtime_error naming the file and the entry.

@@ -1,7 +1,9 @@
 #include "battle/HitManager.h"
 
 #include "enemies/SpawnEnemyManager.h"
+#include "frame/GameSettings.h"
 #include "frame/MoveHelper.h"
+#include "frame/PadDirection.h"
 #include "frame/RunDemoBase.h"
 #include "frame/SlowMotionHelper.h"
 #include "frame/SoundManager.h"
@@ -122,7 +124,8 @@ void HitManager::TextUpdate() {
         MoveArrow();
         ComboText->SetCombo(0);
         IncorrectCcommand->Stop();
-        IncorrectCcommand->Play();
+        // With reduced flashes the mistake still reads: the combo drops, the row advances, the sound.
+        if (!GameSettings::ReduceShakeAndFlash()) IncorrectCcommand->Play();
         SoundManager::instance->PlaySoundEffect("ArrowMistake");
         return;
     }
@@ -356,10 +359,15 @@ void HitManager::PCInput() {
     if (Input::GetKeyDown(KeyCode::A)) But_Left();
     if (Input::GetKeyDown(KeyCode::S)) But_Down();
     if (Input::GetKeyDown(KeyCode::D)) But_Right();
+    Enter(pad_.Read());
 }
 
 void HitManager::Classify(Engine::Vector2 d) {
-    switch (SwipeInput::Read(d)) {
+    Enter(SwipeInput::Read(d));
+}
+
+void HitManager::Enter(SwipeRead read) {
+    switch (read) {
         case SwipeRead::Right:
             return But_Right();
         case SwipeRead::Left:

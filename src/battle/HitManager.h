@@ -9,6 +9,7 @@
 #include "enemies/Enemy.h"
 #include "frame/Arrow.h"
 #include "frame/ArrowsData.h"
+#include "frame/PadDirection.h"
 #include "platform/anim/Animation.h"
 #include "platform/core/AnimationCurve.h"
 #include "platform/core/Component.h"
@@ -100,6 +101,8 @@ class HitManager : public CommandRow {
     void Update() override;
 
   private:
+    void Enter(SwipeRead read);
+    PadDirection pad_;  // the d-pad and flicks of the left stick
     void Command(const char* symbol);
     void PCInput();
     void MoustInput();

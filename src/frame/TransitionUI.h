@@ -21,9 +21,12 @@ class TransitionUI : public SingleManager<TransitionUI> {
 
     Engine::Task<> OpenAni();
     Engine::Task<> CloseAni();
+    // The cover is on the screen (it starts closed) or moving; only a finished open clears it.
+    bool Covering() const;
 
   private:
     Engine::Task<> PlayUntilStopped(const char* clipName);
+    const char* last_ = CLOSEANI;
 };
 
 }  // namespace Game

@@ -22,7 +22,7 @@ class DialogGroup : public Engine::Component {
     // For buttons in the scene: the panel by its object name ("" hides all).
     void SetStateByName(const std::string& name);
 
-  private:
+    // The eleven references in their order.
     std::array<Engine::Ref<Engine::GameObject>*, 11> Panels();
 };
 

@@ -78,9 +78,15 @@ void RunPlayer::Player_Input() {
         if (FlyEffect->IsPlaying()) FlyEffect->Stop();
         return;
     }
-    if (Engine::Input::GetKey(Engine::KeyCode::Space)) AddFlyForce();
-    if (Engine::Input::GetKeyDown(Engine::KeyCode::Space)) FlyEffect->Play();
-    if (Engine::Input::GetKeyUp(Engine::KeyCode::Space)) FlyEffect->Stop();
+    // A pad's A button or right trigger is a second Space: together they fly as one.
+    using Engine::Input;
+    const bool pad = Input::GetPadButton(Engine::PadButton::A) ||
+                     Input::GetPadAxis(Engine::PadAxis::RightTrigger) > kTriggerPressed;
+    const bool held = Input::GetKey(Engine::KeyCode::Space) || pad;
+    if (held) AddFlyForce();
+    if (held && !flyHeld_) FlyEffect->Play();
+    if (!held && flyHeld_) FlyEffect->Stop();
+    flyHeld_ = held;
     mobileInPut();
 }
 

@@ -104,6 +104,8 @@ class RunPlayer : public Engine::Component {
     void LateUpdate() override;
 
   private:
+    static constexpr float kTriggerPressed = 0.5f;
+    bool flyHeld_ = false;  // Space or the pad's fly control, last frame
     void AddFlyForce();
     void ItemCollected(Engine::GameObject& item);
     void SkillCollected(Engine::GameObject& pickup, const std::string& label);

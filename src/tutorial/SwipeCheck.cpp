@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/GameSettings.h"
 #include "platform/core/Time.h"
 
 namespace Game {
@@ -40,6 +41,7 @@ void SwipeCheck::ShowMiss(SwipeRead why) {
 }
 
 void SwipeCheck::Show(std::string text, Engine::Color color) {
+    if (!GameSettings::ShowSwipeCheck()) return;  // the player turned the check off in the settings
     shown_ = std::move(text);
     color_ = color;
     left_ = showSeconds;

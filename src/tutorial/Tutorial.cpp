@@ -87,6 +87,7 @@ void Tutorial::PCInput() {
     if (Input::GetKeyDown(KeyCode::A)) But_Left();
     if (Input::GetKeyDown(KeyCode::S)) But_Down();
     if (Input::GetKeyDown(KeyCode::D)) But_Right();
+    if (const char* symbol = SwipeInput::Symbol(pad_.Read())) Raise(symbol);
 }
 
 }  // namespace Game

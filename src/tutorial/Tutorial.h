@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/PadDirection.h"
 #include "frame/SwipeInput.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -54,6 +55,7 @@ class Tutorial : public Engine::Component {
     void Update() override;
 
   private:
+    PadDirection pad_;
     void Raise(const char* symbol);
     void Swiped();
     void MobileInput();

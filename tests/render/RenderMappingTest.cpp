@@ -23,7 +23,8 @@ TEST(RenderLetterbox, WindowPixelsMapToReferencePixels) {
         {1000, 1000, {500, 218.75f}, {960, 1080}},  // bars above and below
         {1000, 1000, {0, 781.25f}, {0, 0}},         //
         {1000, 1000, {500, 100}, {960, 1308}},      // in the top bar: above the screen
-        {3000, 1080, {540, 1080}, {0, 0}},          // bars left and right
+        {3000, 1080, {540, 1080}, {540, 0}},        // wider: the canvas widens, no bars
+        {1170, 540, {1170, 0}, {2340, 1080}},       // 19.5:9: 2340 canvas units across
         {1920, 1080, {10, 20}, {10, 1060}},         //
     };
     for (const auto& c : cases) {

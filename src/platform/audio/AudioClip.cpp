@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/SongDefinition.h"
 #include "platform/audio/SoundDefinition.h"
 #include "platform/audio/SoundSynth.h"
 #include "platform/audio/WavFile.h"
@@ -41,8 +42,21 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, cons
 
 AudioClip AudioClip::FromDefinition(std::string name, const std::string& definitionJson,
                                     const std::string& file) {
-    const SynthSound sound = ParseSoundDefinition(ParseJsonText(definitionJson, file), file);
-    return AudioClip(std::move(name), sound.sampleRate, Render(sound));
+    const auto doc = ParseJsonText(definitionJson, file);
+    // A definition with a "song" is music: the pattern sequencer renders one loop of it.
+    if (doc.is_object() && doc.contains("song")) {
+        int rate = 44100;
+        for (const auto& [key, value] : doc.items())
+            if (key != "song" && key != "comment")
+                throw DataFault(file, "/" + key,
+                                "unknown key '" + key + "' (a song definition has song, comment)");
+        const SynthSong song = ParseSong(doc["song"], file, "/song", rate);
+        return AudioClip(std::move(name), rate, Render(song));
+    }
+    const SynthSound sound = ParseSoundDefinition(doc, file);
+    AudioClip clip(std::move(name), sound.sampleRate, Render(sound));
+    clip.duck_ = static_cast<float>(ParseDuck(doc, file));
+    return clip;
 }
 
 AudioClip AudioClip::FromWav(std::string name, std::string bytes, const std::string& file) {

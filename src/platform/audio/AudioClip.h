@@ -33,6 +33,8 @@ class AudioClip {
     std::uint64_t id() const { return id_; }
     // The clip as a RIFF WAV: a WAV file's own bytes, else 16-bit PCM mono.
     std::string ToWav() const;
+    // The music's level while this clip plays as a one-shot (1: the music is not ducked).
+    float duck() const { return duck_; }
 
   private:
     std::string name_;
@@ -40,6 +42,7 @@ class AudioClip {
     std::vector<float> samples_;
     std::string wavBytes_;  // set for clips loaded from a WAV file
     std::uint64_t id_;
+    float duck_ = 1;
 };
 
 }  // namespace Engine

@@ -26,6 +26,7 @@ struct PlayRecord {
     std::string clip;        // the clip's name
     float volume = 0;        // what it plays at, 0..1 (a one-shot: source volume x volume scale)
     bool oneShot = true;     // false: a source playing its own clip
+    bool music = false;      // a music track started (PlayMusic)
     bool operator==(const PlayRecord&) const = default;
 };
 
@@ -64,6 +65,25 @@ class AudioDevice : public System {
     // Converts the clip for the mixer now rather than at its first play.
     void Prepare(const AudioClip& clip);
 
+    // The player's volumes, 0..1: music scales the music channels, effects every one-shot and source.
+    void SetMusicVolume(float v);
+    void SetEffectsVolume(float v);
+    float MusicVolume() const { return musicVolume_; }
+    float EffectsVolume() const { return effectsVolume_; }
+
+    // Music: one looping track at a time. A new track cross-fades with the one playing over
+    // `fadeSeconds` of real time; the same track again does nothing. Recorded as a play with music set.
+    void PlayMusic(const std::shared_ptr<const AudioClip>& clip, float volume = 1, float fadeSeconds = 1);
+    void StopMusic(float fadeSeconds = 0.5f);
+    // Lowers the music to `level` (0..1 of itself) at once, back up over `seconds` of real time.
+    void Duck(float level, float seconds);
+    // The track that plays (or fades in), or null.
+    const AudioClip* CurrentMusic() const;
+    // The music's level now, before the player's music volume: the incoming track's fade x the duck.
+    float MusicLevel() const;
+
+    void AfterLateUpdate() override;  // advances the fades and the duck on real time
+
   private:
     struct SourceState {
         int channel = -1;  // mixer channel, when the mixer is open
@@ -84,6 +104,18 @@ class AudioDevice : public System {
     std::unordered_map<std::uint64_t, int> chunks_;  // clip id -> mixer chunk (-1: could not convert)
     std::map<const AudioSource*, SourceState> sources_;
     bool warnedChannels_ = false;
+
+    struct MusicTrack {
+        std::shared_ptr<const AudioClip> clip;
+        float volume = 1;
+        float fade = 0;       // 0..1, the cross-fade position of this track
+        float fadeSpeed = 0;  // per second; negative fades out
+        int channel = -1;
+    };
+    void ApplyMusicVolumes();
+    std::vector<MusicTrack> music_;  // at most two: the outgoing and the incoming track
+    float musicVolume_ = 1, effectsVolume_ = 1;
+    float duck_ = 1, duckRecovery_ = 0;  // per second back to 1
 };
 
 }  // namespace Engine

@@ -80,8 +80,8 @@ bool MixerOutput::Open(std::string& error) {
         Mix_QuerySpec(&rate, &format, &channels);
     }
     Mix_AllocateChannels(kChannels);
-    Mix_ReserveChannels(kSourceChannels);
-    Mix_GroupChannels(kSourceChannels, kChannels - 1, kOneShotGroup);
+    Mix_ReserveChannels(kSourceChannels + kMusicChannels);
+    Mix_GroupChannels(kSourceChannels + kMusicChannels, kChannels - 1, kOneShotGroup);
     rate_ = rate;
     bufferFrames_ = frames;
     open_ = true;
@@ -152,6 +152,10 @@ void MixerOutput::PlayOnChannel(int channel, int chunk, float volume, bool loop)
     Mix_Volume(channel, ToMixVolume(volume));
     AttachProbe(channel);
     Mix_PlayChannel(channel, AsChunk(chunks_[static_cast<std::size_t>(chunk)]), loop ? -1 : 0);
+}
+
+void MixerOutput::SetVolume(int channel, float volume) {
+    if (open_) Mix_Volume(channel, ToMixVolume(volume));
 }
 
 void MixerOutput::Halt(int channel) {

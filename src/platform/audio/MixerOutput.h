@@ -14,6 +14,9 @@ class MixerOutput {
   public:
     static constexpr int kChannels = 32;
     static constexpr int kSourceChannels = 12;
+    // Two music channels after the source channels: the outgoing and the incoming track of a cross-fade.
+    static constexpr int kMusicChannels = 2;
+    static constexpr int kFirstMusicChannel = kSourceChannels;
     // From a play call to sound leaving the mixer: up to one buffer waiting for the next mix, then the
     // buffer itself. Both must fit.
     static constexpr double kLatencyBudgetSeconds = 0.025;
@@ -42,6 +45,7 @@ class MixerOutput {
     // Plays a chunk on a source channel (0 .. kSourceChannels-1), replacing what it played.
     void PlayOnChannel(int channel, int chunk, float volume, bool loop);
     void Halt(int channel);
+    void SetVolume(int channel, float volume);
     bool IsPlaying(int channel) const;
 
     // Measurement: the next play stamps `stamp` (steady clock, ns) from the audio thread the first

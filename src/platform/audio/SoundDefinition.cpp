@@ -142,6 +142,19 @@ SynthLayer ReadLayer(const Json& json, const std::string& file, const std::strin
 
 }  // namespace
 
+SynthLayer ParseSynthLayer(const Json& layer, const std::string& file, const std::string& pointer,
+                           int sampleRate) {
+    return ReadLayer(layer, file, pointer, sampleRate);
+}
+
+double ParseDuck(const Json& doc, const std::string& file) {
+    if (!doc.is_object() || !doc.contains("duck")) return 1;
+    const Json& d = doc["duck"];
+    if (!d.is_number() || d.get<double>() < 0 || d.get<double>() > 1)
+        throw DataFault(file, "/duck", "expected a number from 0 to 1 (the music's level under the sound)");
+    return d.get<double>();
+}
+
 SynthSound ParseSoundDefinition(const Json& doc, const std::string& file) {
     ObjectReader r(doc, file, "", "a sound definition");
     SynthSound sound;
@@ -154,6 +167,8 @@ SynthSound ParseSoundDefinition(const Json& doc, const std::string& file) {
         sound.sampleRate = rate->get<int>();
     }
     r.Read("volume", sound.volume, 0, 1);
+    double duck = 1;
+    r.Read("duck", duck, 0, 1);
 
     const Json* layers = r.Find("layers");
     if (!layers) r.Fail("", "a sound definition needs \"layers\" (an array of layers)");

@@ -15,5 +15,10 @@ namespace Engine {
 
 // Throws SceneFault "<file>: <json pointer>: <what>".
 SynthSound ParseSoundDefinition(const nlohmann::json& doc, const std::string& file);
+// One layer object at `pointer` (the instruments of a song are layers too).
+SynthLayer ParseSynthLayer(const nlohmann::json& layer, const std::string& file, const std::string& pointer,
+                           int sampleRate);
+// The optional "duck" of a definition: the music's level while the sound plays (1: no ducking).
+double ParseDuck(const nlohmann::json& doc, const std::string& file);
 
 }  // namespace Engine

@@ -4,10 +4,32 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RenderDevice.h"
+#include "platform/core/StaticReset.h"
 #include "platform/core/World.h"
 #include "platform/storage/PrefsFolder.h"
 
 namespace Engine::Screen {
+
+namespace {
+FullScreenHook g_hook;
+bool g_fullScreen = false;  // without a window
+const StaticReset resetFullScreen{ResetScope::Process, [] { g_fullScreen = false; }};
+}  // namespace
+
+void SetFullScreen(bool on) {
+    if (g_hook.set)
+        g_hook.set(on);
+    else
+        g_fullScreen = on;
+}
+
+bool FullScreen() {
+    return g_hook.get ? g_hook.get() : g_fullScreen;
+}
+
+void InstallFullScreenHook(FullScreenHook hook) {
+    g_hook = std::move(hook);
+}
 
 std::string CaptureFolder() {
     return PrefsFolder::Subfolder("screenshots");

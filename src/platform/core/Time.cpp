@@ -9,7 +9,7 @@ namespace Engine {
 
 int TimeState::BeginFrame(double realDelta) {
     unscaledDeltaTime = static_cast<float>(std::clamp(realDelta, 0.0, static_cast<double>(maximumDeltaTime)));
-    deltaTime = unscaledDeltaTime * timeScale;
+    deltaTime = paused ? 0.0f : unscaledDeltaTime * timeScale;
     unscaledTime += unscaledDeltaTime;
     time += deltaTime;
     fixedAccumulator += deltaTime;
@@ -64,6 +64,12 @@ void Application::SetVSyncCount(int count) {
 }
 int Application::VSyncCount() {
     return Time::State().vSyncCount;
+}
+void Application::Quit() {
+    Time::State().quitRequested = true;
+}
+bool Application::QuitRequested() {
+    return World::HasCurrent() && Time::State().quitRequested;
 }
 
 }  // namespace Engine

@@ -19,6 +19,9 @@ struct TimeState {
     std::int64_t frameCount = 0;
     int targetFrameRate = 60;
     int vSyncCount = 0;
+    // Paused: scaled time stands still (no delta, no fixed steps); unscaled time runs on.
+    bool paused = false;
+    bool quitRequested = false;  // Application::Quit: the host ends the run after this frame
 
     // Advances the clocks by one frame of `realDelta` seconds; returns how many fixed steps to run.
     int BeginFrame(double realDelta);
@@ -43,6 +46,9 @@ class Application {
     static int TargetFrameRate();
     static void SetVSyncCount(int count);
     static int VSyncCount();
+    // Asks the host to end the run cleanly after the current frame.
+    static void Quit();
+    static bool QuitRequested();
 };
 
 }  // namespace Engine

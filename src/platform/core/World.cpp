@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/RenderDevice.h"
+#include "platform/core/UnpausedGroup.h"
 
 namespace Engine {
 
@@ -174,20 +175,23 @@ bool LiveBehaviour::Ok() const {
     return life->object && c->IsActiveAndEnabled();
 }
 
-void World::CollectFrom(GameObject& go) {
+void World::CollectFrom(GameObject& go, bool unpaused) {
     if (!go.activeSelf()) return;
-    for (const auto& c : go.Components())
-        if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
-            behaviours_.push_back({c.get(), c->LifeRecord()});
+    unpaused = unpaused || go.GetComponent<UnpausedGroup>() != nullptr;
+    // While paused only the trees under an UnpausedGroup take their per-frame steps.
+    if (unpaused || !time_.paused)
+        for (const auto& c : go.Components())
+            if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
+                behaviours_.push_back({c.get(), c->LifeRecord()});
     for (Transform* child : go.transform().Children())
-        CollectFrom(child->gameObject());
+        CollectFrom(child->gameObject(), unpaused);
 }
 
 const std::vector<LiveBehaviour>& World::CollectBehaviours() {
     behaviours_.clear();
     for (const auto& s : scenes_)
         for (GameObject* root : s->Roots())
-            CollectFrom(*root);
+            CollectFrom(*root, false);
     return behaviours_;
 }
 

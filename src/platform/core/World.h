@@ -140,6 +140,9 @@ class World {
     // One frame of `realDelta` seconds of real (or virtual) time. A scene fault thrown by a component
     // propagates; the frame's remaining steps are skipped.
     void Frame(double realDelta);
+    // Pause: game components freeze (see UnpausedGroup) and scaled time stops; the menu runs on.
+    void SetPaused(bool paused) { time_.paused = paused; }
+    bool Paused() const { return time_.paused; }
     // Runs only the render step again (screenshots on demand).
     void Render();
     std::int64_t FrameIndex() const { return time_.frameCount; }
@@ -152,7 +155,7 @@ class World {
     // The behaviours that run this step, each with its life record held so that one destroyed by
     // another's step is skipped. Fills `behaviours_` (reused: a frame allocates nothing here).
     const std::vector<struct LiveBehaviour>& CollectBehaviours();
-    void CollectFrom(GameObject& go);
+    void CollectFrom(GameObject& go, bool unpaused);
     friend class GameObject;
     void ComponentAttached(Component& c);
 

@@ -1,6 +1,8 @@
 #include "platform/input/Input.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/core/World.h"
 
@@ -13,6 +15,11 @@ constexpr std::array<const char*, static_cast<int>(KeyCode::Count)> kNames = {
     "X",    "Y",     "Z",      "0",      "1",         "2",   "3",    "4",     "5",   "6",    "7",  "8",
     "9",    "Space", "Return", "Escape", "Backspace", "Tab", "Left", "Right", "Up",  "Down", "F1", "F2",
     "F3",   "F4",    "F5",     "F6",     "F7",        "F8",  "F9",   "F10",   "F11", "F12"};
+constexpr std::array<const char*, static_cast<int>(PadButton::Count)> kPadButtons = {
+    "dpup",  "dpdown", "dpleft",       "dpright",      "a", "b", "x", "y",
+    "start", "back",   "leftshoulder", "rightshoulder"};
+constexpr std::array<const char*, static_cast<int>(PadAxis::Count)> kPadAxes = {
+    "leftx", "lefty", "lefttrigger", "righttrigger"};
 Input& Current() {
     return World::Current().Get<Input>();
 }
@@ -26,6 +33,67 @@ KeyCode KeyFromName(const std::string& name) {
     for (std::size_t i = 1; i < kNames.size(); ++i)
         if (name == kNames[i]) return static_cast<KeyCode>(i);
     return KeyCode::None;
+}
+
+const char* PadButtonName(PadButton b) {
+    return kPadButtons.at(static_cast<std::size_t>(b));
+}
+const char* PadAxisName(PadAxis a) {
+    return kPadAxes.at(static_cast<std::size_t>(a));
+}
+PadButton PadButtonFromName(const std::string& name) {
+    for (std::size_t i = 0; i < kPadButtons.size(); ++i)
+        if (name == kPadButtons[i]) return static_cast<PadButton>(i);
+    return PadButton::Count;
+}
+PadAxis PadAxisFromName(const std::string& name) {
+    for (std::size_t i = 0; i < kPadAxes.size(); ++i)
+        if (name == kPadAxes[i]) return static_cast<PadAxis>(i);
+    return PadAxis::Count;
+}
+
+bool Input::GetPadButton(PadButton b) {
+    return Current().PadHeld(b);
+}
+bool Input::GetPadButtonDown(PadButton b) {
+    return Current().PadDown(b);
+}
+bool Input::GetPadButtonUp(PadButton b) {
+    return Current().PadUp(b);
+}
+float Input::GetPadAxis(PadAxis a) {
+    return Current().PadAxisValue(a);
+}
+bool Input::FocusLost() {
+    return Current().FocusLostThisFrame();
+}
+InputDevice Input::LastDevice() {
+    return Current().Device();
+}
+
+void Input::QueuePadButton(PadButton b, bool down) {
+    if (b == PadButton::Count) return;
+    Event e;
+    e.kind = Event::PadButtonEv;
+    e.pad = static_cast<int>(b);
+    e.down = down;
+    queue_.push_back(e);
+}
+
+void Input::QueuePadAxis(PadAxis a, float value) {
+    if (a == PadAxis::Count) return;
+    Event e;
+    e.kind = Event::PadAxisEv;
+    e.pad = static_cast<int>(a);
+    e.value = std::clamp(value, a == PadAxis::LeftX || a == PadAxis::LeftY ? -1.0f : 0.0f, 1.0f);
+    queue_.push_back(e);
+}
+
+void Input::QueueFocus(bool focused) {
+    Event e;
+    e.kind = Event::Focus;
+    e.down = focused;
+    queue_.push_back(e);
 }
 
 bool Input::GetKey(KeyCode key) {
@@ -134,6 +202,9 @@ void Input::BeginFrame() {
     std::fill(std::begin(down_), std::end(down_), false);
     std::fill(std::begin(up_), std::end(up_), false);
     mouseDown_ = mouseUp_ = mouseUpCaptured_ = false;
+    std::fill(std::begin(padDown_), std::end(padDown_), false);
+    std::fill(std::begin(padUp_), std::end(padUp_), false);
+    focusLost_ = false;
     pointerEvents_.clear();
     for (int p : releasingCaptured_)
         captured_.erase(p);
@@ -149,7 +220,7 @@ void Input::BeginFrame() {
     // A change that would undo one already made this frame (down then up) waits for the next frame,
     // so that every press is seen for at least one frame.
     std::vector<Event> later;
-    std::set<int> keysChanged, fingersChanged;
+    std::set<int> keysChanged, fingersChanged, padChanged;
     bool mouseChanged = false;
     for (const Event& e : queue_) {
         switch (e.kind) {
@@ -173,6 +244,7 @@ void Input::BeginFrame() {
                     later.push_back(e);
                     break;
                 }
+                if (e.down) device_ = InputDevice::KeyboardMouse;
                 if (e.down && !held_[i]) {
                     held_[i] = down_[i] = true;
                     keysChanged.insert(static_cast<int>(i));
@@ -183,6 +255,28 @@ void Input::BeginFrame() {
                 }
                 break;
             }
+            case Event::PadButtonEv: {
+                const auto i = static_cast<std::size_t>(e.pad);
+                if (padChanged.count(e.pad)) {
+                    later.push_back(e);
+                    break;
+                }
+                device_ = InputDevice::Pad;
+                if (e.down != padHeld_[i]) {
+                    padHeld_[i] = e.down;
+                    (e.down ? padDown_ : padUp_)[i] = true;
+                    padChanged.insert(e.pad);
+                }
+                break;
+            }
+            case Event::PadAxisEv:
+                // A resting stick reports small values now and then: only a real push names the pad.
+                if (std::abs(e.value) > 0.5f) device_ = InputDevice::Pad;
+                axes_[e.pad] = e.value;
+                break;
+            case Event::Focus:
+                if (!e.down) focusLost_ = true;
+                break;
             case Event::MouseMove:
                 if (mouseChanged)
                     later.push_back(e);
@@ -196,6 +290,7 @@ void Input::BeginFrame() {
                 }
                 mousePos_ = e.position;
                 if (e.down && !mouseHeld_) {
+                    device_ = InputDevice::KeyboardMouse;
                     mouseHeld_ = mouseDown_ = mouseChanged = true;
                     pointerEvents_.push_back({-1, e.position, true});
                 } else if (!e.down && mouseHeld_) {
@@ -248,6 +343,10 @@ void Input::ReleaseAll() {
     if (mouseHeld_) QueueMouseButton(false, mousePos_);
     for (const auto& t : touches_)
         QueueTouch(t.fingerId, t.position, TouchPhase::Canceled);
+    for (std::size_t i = 0; i < std::size(padHeld_); ++i)
+        if (padHeld_[i]) QueuePadButton(static_cast<PadButton>(i), false);
+    for (std::size_t i = 0; i < std::size(axes_); ++i)
+        if (axes_[i] != 0) QueuePadAxis(static_cast<PadAxis>(i), 0);
 }
 
 void Input::CapturePointer(int pointer) {

@@ -90,6 +90,34 @@ struct Touch {
 
 enum class PlatformKind { Desktop, Phone };
 
+// A game controller's buttons and axes, by the layout of a common pad (A at the bottom of the four
+// face buttons). Names for scripts: "dpup", "a", "start", ... and "leftx", "righttrigger", ...
+enum class PadButton {
+    DpUp,
+    DpDown,
+    DpLeft,
+    DpRight,
+    A,
+    B,
+    X,
+    Y,
+    Start,
+    Back,
+    LeftShoulder,
+    RightShoulder,
+    Count
+};
+// Sticks run -1..1 (x right, y down, as the pads report them); triggers 0..1.
+enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger, Count };
+const char* PadButtonName(PadButton b);
+const char* PadAxisName(PadAxis a);
+// PadButton::Count / PadAxis::Count when unknown.
+PadButton PadButtonFromName(const std::string& name);
+PadAxis PadAxisFromName(const std::string& name);
+
+// What the player touched last: prompts show the pad's buttons after a pad was used.
+enum class InputDevice { KeyboardMouse, Pad };
+
 // A pointer press or release seen this frame, for the UI event system. Pointer -1 is the mouse.
 struct PointerEvent {
     int pointer;
@@ -119,6 +147,13 @@ class Input : public System {
     static int touchCount();
     static Touch GetTouch(int index);
     static PlatformKind platform();
+    static bool GetPadButton(PadButton b);
+    static bool GetPadButtonDown(PadButton b);
+    static bool GetPadButtonUp(PadButton b);
+    static float GetPadAxis(PadAxis a);
+    // The window lost the focus (or was minimised, or the app went to the background) this frame.
+    static bool FocusLost();
+    static InputDevice LastDevice();
 
     // Backend side.
     void QueueKey(KeyCode key, bool down);
@@ -131,6 +166,9 @@ class Input : public System {
     // Mouse wheel: positive scrolls the content up (the wheel turned away from the player).
     void QueueWheel(float lines);
     void BeginFrame() override;
+    void QueuePadButton(PadButton b, bool down);
+    void QueuePadAxis(PadAxis a, float value);
+    void QueueFocus(bool focused);
     void SetPlatform(PlatformKind p) { platform_ = p; }
     PlatformKind Platform() const { return platform_; }
     // Forgets every held key, button and touch (focus lost).
@@ -159,13 +197,32 @@ class Input : public System {
     bool MouseUp() const { return mouseUp_ && !mouseUpCaptured_; }
     Vector2 MousePosition() const { return mousePos_; }
     std::vector<Touch> VisibleTouches() const;
+    bool PadHeld(PadButton b) const { return padHeld_[static_cast<int>(b)]; }
+    bool PadDown(PadButton b) const { return padDown_[static_cast<int>(b)]; }
+    bool PadUp(PadButton b) const { return padUp_[static_cast<int>(b)]; }
+    float PadAxisValue(PadAxis a) const { return axes_[static_cast<int>(a)]; }
+    bool FocusLostThisFrame() const { return focusLost_; }
+    InputDevice Device() const { return device_; }
 
   private:
     static std::size_t Index(KeyCode k) { return static_cast<std::size_t>(k); }
     struct Event {
-        enum Kind { Key, MouseButton, MouseMove, TouchEv, Text, Composition, Wheel } kind = Key;
+        enum Kind {
+            Key,
+            MouseButton,
+            MouseMove,
+            TouchEv,
+            Text,
+            Composition,
+            Wheel,
+            PadButtonEv,
+            PadAxisEv,
+            Focus
+        } kind = Key;
         std::string text;
         float amount = 0;
+        int pad = 0;  // PadButton or PadAxis
+        float value = 0;
         KeyCode key = KeyCode::None;
         bool down = false;
         Vector2 position;
@@ -187,6 +244,12 @@ class Input : public System {
     bool textFocused_ = false;
     Rect textRect_;
     float wheel_ = 0;
+    bool padHeld_[static_cast<int>(PadButton::Count)] = {};
+    bool padDown_[static_cast<int>(PadButton::Count)] = {};
+    bool padUp_[static_cast<int>(PadButton::Count)] = {};
+    float axes_[static_cast<int>(PadAxis::Count)] = {};
+    bool focusLost_ = false;
+    InputDevice device_ = InputDevice::KeyboardMouse;
 };
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/data/FieldVisitor.h"
+#include "platform/render/CanvasSize.h"
 
 namespace Engine {
 
@@ -74,7 +75,9 @@ float Camera::PixelsPerUnit() const {
 Affine2D Camera::WorldToScreenMatrix() const {
     const Vector3 eye = transform().position();
     const float ppu = PixelsPerUnit();
-    return Affine2D{ppu, 0, 0, ppu, kReferenceWidth / 2 - eye.x * ppu, kReferenceHeight / 2 - eye.y * ppu};
+    // The view is as high as the reference screen and as wide as the canvas: a wide screen shows more.
+    return Affine2D{
+        ppu, 0, 0, ppu, CanvasSize::Width() / 2 - eye.x * ppu, kReferenceHeight / 2 - eye.y * ppu};
 }
 
 Vector2 Camera::WorldToScreenPoint(Vector3 world) const {

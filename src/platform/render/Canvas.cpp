@@ -2,7 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/data/FieldVisitor.h"
-#include "platform/render/Camera.h"
+#include "platform/render/CanvasSize.h"
 
 namespace Engine {
 
@@ -17,11 +17,11 @@ void Canvas::FitReferenceScreen() {
     RectData& r = t.Rect();
     r.anchorMin = r.anchorMax = {0, 0};
     r.pivot = {0.5f, 0.5f};
-    r.sizeDelta = {Camera::kReferenceWidth, Camera::kReferenceHeight};
+    r.sizeDelta = {CanvasSize::Width(), CanvasSize::Height()};
     t.SetLocalEulerZ(0);
     t.SetLocalScale({1, 1, 1});
     // World placement even if the canvas object sits under a plain (non-UI) parent.
-    t.SetPosition({Camera::kReferenceWidth / 2, Camera::kReferenceHeight / 2, t.position().z});
+    t.SetPosition({CanvasSize::Width() / 2, CanvasSize::Height() / 2, t.position().z});
 }
 
 bool Canvas::IsRootCanvas() const {

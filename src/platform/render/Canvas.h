@@ -1,6 +1,7 @@
 #pragma once
-// Canvas: the root of a UI tree. Its RectTransform always covers the 1920x1080 reference screen, so
-// its elements' world positions are canvas units (origin bottom left, y up).
+// Canvas: the root of a UI tree. Its RectTransform always covers the screen in canvas units (1080 high,
+// 1920 or more wide: CanvasSize), so its elements' world positions are canvas units (origin bottom
+// left, y up) and anchored parts follow the real screen edges.
 #include "platform/core/Component.h"
 
 namespace Engine {

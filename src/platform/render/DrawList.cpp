@@ -10,6 +10,7 @@
 #include "platform/render/Canvas.h"
 #include "platform/render/Gizmos.h"
 #include "platform/render/Image.h"
+#include "platform/render/SafeArea.h"
 #include "platform/render/ScrollRect.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
@@ -135,6 +136,7 @@ std::vector<Canvas*> CollectCanvases(const World& world) {
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : canvases)
         c->FitReferenceScreen();
+    SafeArea::FitAll();
     return canvases;
 }
 

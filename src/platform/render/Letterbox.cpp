@@ -3,17 +3,19 @@
 #include <algorithm>
 
 #include "platform/render/Camera.h"
+#include "platform/render/CanvasSize.h"
 
 namespace Engine {
 
 namespace {
-constexpr float kW = Camera::kReferenceWidth;
 constexpr float kH = Camera::kReferenceHeight;
 }  // namespace
 
 Letterbox Letterbox::Fit(int width, int height) {
     Letterbox box;
     if (width <= 0 || height <= 0) return box;
+    const float kW = CanvasSize::WidthFor(width, height);
+    box.width = kW;
     box.scale = std::min(static_cast<float>(width) / kW, static_cast<float>(height) / kH);
     box.offset = {(static_cast<float>(width) - kW * box.scale) / 2,
                   (static_cast<float>(height) - kH * box.scale) / 2};

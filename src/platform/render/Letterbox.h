@@ -1,6 +1,7 @@
 #pragma once
-// Letterbox: how the 1920x1080 reference screen sits in a window or image of another size: scaled
-// uniformly to fit, centred, with bars on the two spare sides. Window and image pixels count from the
+// Letterbox: how the canvas sits in a window or image: 1080 units high and as wide as the screen's
+// shape from 16:9 up (CanvasSize::WidthFor), so wider screens fill edge to edge; narrower ones fit the
+// 1920 width, centred with bars above and below. Window and image pixels count from the
 // top left (y down); reference pixels from the bottom left (y up).
 #include "platform/core/Math.h"
 
@@ -8,7 +9,8 @@ namespace Engine {
 
 struct Letterbox {
     float scale = 1;
-    Vector2 offset;  // top-left corner of the reference screen in window pixels
+    float width = 1920;  // canvas units across
+    Vector2 offset;      // top-left corner of the reference screen in window pixels
 
     static Letterbox Fit(int width, int height);
 

@@ -1,6 +1,7 @@
 #include "platform/render/UiEventSystem.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/UnpausedGroup.h"
 #include "platform/input/Input.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/DrawList.h"
@@ -57,7 +58,7 @@ Button* UiEventSystem::ButtonAt(Vector2 point) {
     GameObject* hit = TopmostHit(point);
     if (!hit) return nullptr;
     Button* b = hit->GetComponentInParent<Button>();
-    return b && Usable(*b) ? b : nullptr;
+    return b && Usable(*b) && RunsNow(b) ? b : nullptr;
 }
 
 void UiEventSystem::AfterInput() {
@@ -90,6 +91,11 @@ bool UiEventSystem::Click(const std::string& objectName) {
 
 bool UiEventSystem::Click(Button& button) {
     if (!button.IsActiveAndEnabled() || button.IsDestroyRequested()) return false;
+    if (!RunsNow(&button)) {
+        Log::Info("button '" + button.gameObject().name() +
+                  "' is frozen by the pause; the click does nothing");
+        return true;
+    }
     if (!button.interactable) {
         Log::Info("button '" + button.gameObject().name() + "' is not interactable; the click does nothing");
         return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Time.h"
+#include "platform/core/UnpausedGroup.h"
 #include "platform/core/World.h"
 
 namespace Engine {
@@ -84,11 +85,21 @@ void TaskScheduler::Resume(WaitNode& wait) {
     h.resume();
 }
 
+bool TaskScheduler::HeldByPause(const TaskPromiseBase* p) {
+    // A task belongs to the owners of every coroutine in its chain; one owner outside the menu's
+    // tree holds it. Tasks that belong to nothing (network posts) run on.
+    for (; p; p = p->parent_)
+        for (const auto& life : p->owners_)
+            if (life->object && !InUnpausedGroup(life->object)) return true;
+    return false;
+}
+
 void TaskScheduler::ResumeFramePoint() {
     if (inFramePoint_ || shuttingDown_) return;
     inFramePoint_ = true;
     framePointAhead_ = false;
     FrameStep step;
+    const bool paused = World::HasCurrent() && World::Current().Paused();
     if (World::HasCurrent()) {
         const TimeState& t = Time::State();
         step = {t.deltaTime, t.unscaledDeltaTime};
@@ -101,6 +112,10 @@ void TaskScheduler::ResumeFramePoint() {
     for (auto& w : batch) {
         if (!w->handle) continue;  // its frame is gone
         bool ends = false;
+        if (paused && HeldByPause(w->promise)) {
+            kept.push_back(std::move(w));
+            continue;
+        }
         if (w->promise && (w->promise->IsDropped() || w->promise->OwnerDestroyed())) {
             // Its owner is gone: Resume drops it. The wait is not polled, since a condition may read
             // the destroyed owner.

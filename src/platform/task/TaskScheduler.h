@@ -48,6 +48,7 @@ class TaskScheduler final : public System {
     void Track(TaskPromiseBase* p);
     void Untrack(TaskPromiseBase* p);
     static void Resume(WaitNode& wait);
+    static bool HeldByPause(const TaskPromiseBase* p);
 
     std::vector<std::shared_ptr<WaitNode>> waits_;
     TaskPromiseBase* live_ = nullptr;  // intrusive list of every task frame created under this scheduler

@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/core/StaticReset.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/TweenManager.h"
 
@@ -77,8 +79,30 @@ Tween DOAnchorPos(Transform& t, Vector2 end, float duration) {
     return Lerp(&t, t.anchoredPosition(), end, duration, [p = &t](Vector2 v) { p->SetAnchoredPosition(v); });
 }
 
+namespace {
+bool g_screenShake = true;
+const StaticReset resetScreenShake{ResetScope::Process, [] { g_screenShake = true; }};
+}  // namespace
+
+// The main camera (tagged "MainCamera") or an object under it.
+bool MovesTheScreen(const Transform& t) {
+    for (const Transform* p = &t; p; p = p->parent())
+        if (p->gameObject().CompareTag("MainCamera")) return true;
+    return false;
+}
+
+void SetScreenShakeEnabled(bool on) {
+    g_screenShake = on;
+}
+bool ScreenShakeEnabled() {
+    return g_screenShake;
+}
+
 Tween DOShakePosition(Transform& t, float duration, float strength, int vibrato, float randomness,
                       bool snapping, bool fadeOut) {
+    // A shake of the camera moves the whole screen: the player may turn those off. The random draws
+    // stay the same, so the rest of the game's random sequence does not change with the setting.
+    if (!g_screenShake && MovesTheScreen(t)) strength = 0;
     randomness = std::clamp(randomness, 0.0f, 180.0f);
     const int shakes = std::max(2, static_cast<int>(static_cast<float>(vibrato) * duration));
     std::vector<Vector2> path;

@@ -20,6 +20,9 @@ Tween DOAnchorPos(Transform& t, Vector2 end, float duration);
 // Shakes the local position (x and y) around where it is now and puts it back there at the end.
 // `vibrato`: shakes per second; `randomness` (0..180 degrees): how far each shake's direction strays
 // from straight back; `fadeOut`: the strength falls to 0 over the duration. Default ease: Linear.
+// Screen shakes (shakes of a camera or an object under one) on or off; other objects shake either way.
+void SetScreenShakeEnabled(bool on);
+bool ScreenShakeEnabled();
 Tween DOShakePosition(Transform& t, float duration, float strength, int vibrato = 10, float randomness = 90,
                       bool snapping = false, bool fadeOut = true);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/UnpausedGroup.h"
 #include "platform/core/World.h"
 #include "platform/tween/TweenCore.h"
 
@@ -45,8 +46,11 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     } finally{this};
     // Index and size taken up front: callbacks may add tweens (they wait for the next update).
     const std::size_t count = tweens_.size();
+    const bool paused = World::HasCurrent() && World::Current().Paused();
     for (std::size_t i = 0; i < count; ++i) {
         const std::shared_ptr<TweenCore> core = tweens_[i];
+        // Paused: scaled tweens get no time anyway; unscaled ones outside the menu wait as well.
+        if (paused && core->TargetLife() && !InUnpausedGroup(core->TargetLife()->object)) continue;
         // Like a component's Update: one failing callback is logged, a scene fault stops the frame.
         try {
             core->Advance(deltaTime, unscaledDeltaTime);

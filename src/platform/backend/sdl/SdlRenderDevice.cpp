@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CanvasSize.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/TextMetrics.h"
@@ -83,10 +84,8 @@ bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
 
 }  // namespace
 
-std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateOffscreen() {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(Camera::kReferenceWidth),
-                                                      static_cast<int>(Camera::kReferenceHeight), 32,
-                                                      SDL_PIXELFORMAT_ARGB8888));
+std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateOffscreen(int width, int height) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) Fail("cannot create the offscreen surface");
     RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
     if (!renderer) Fail("cannot create the offscreen renderer");
@@ -126,6 +125,10 @@ bool SdlRenderDevice::IsOffscreen() const {
     return impl_->surface != nullptr;
 }
 
+SDL_Renderer* SdlRenderDevice::Renderer() const {
+    return impl_->renderer.get();
+}
+
 const char* SdlRenderDevice::RendererName() const {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(impl_->renderer.get(), &info) != 0 || !info.name) return "unknown";
@@ -156,11 +159,14 @@ void SdlRenderDevice::DrawFrame(World& world) {
 
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r, &ow, &oh);
+    // The output's real size at every frame: a window resized or switched to full screen (with or
+    // without a window manager) lays the canvas out anew.
+    CanvasSize::SetScreen(ow, oh);
     const Letterbox box = Letterbox::Fit(ow, oh);
     const Affine2D toOutput = box.ReferenceToWindowMatrix();
 
     const Vector2 tl = box.ReferenceToWindow({0, Camera::kReferenceHeight});
-    const Vector2 br = box.ReferenceToWindow({Camera::kReferenceWidth, 0});
+    const Vector2 br = box.ReferenceToWindow({box.width, 0});
     const SDL_Rect view{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
                         static_cast<int>(std::lround(br.x - tl.x)),
                         static_cast<int>(std::lround(br.y - tl.y))};

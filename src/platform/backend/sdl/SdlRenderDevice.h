@@ -16,8 +16,9 @@ namespace Engine {
 
 class SdlRenderDevice final : public RenderDevice {
   public:
-    // A 1920x1080 software surface. Throws std::runtime_error when SDL or the font cannot start.
-    static std::unique_ptr<SdlRenderDevice> CreateOffscreen();
+    // A software surface of that size (--screen; 1920x1080 by default). Throws std::runtime_error when
+    // SDL or the font cannot start.
+    static std::unique_ptr<SdlRenderDevice> CreateOffscreen(int width = 1920, int height = 1080);
     // A renderer for the window: accelerated when available, else software; vsync off.
     static std::unique_ptr<SdlRenderDevice> CreateForWindow(SDL_Window* window);
     ~SdlRenderDevice() override;
@@ -29,6 +30,7 @@ class SdlRenderDevice final : public RenderDevice {
     Vector2 OutputSize() const;
     bool IsOffscreen() const;
     const char* RendererName() const;
+    SDL_Renderer* Renderer() const;
     // Work done so far: SVG rasterisations and rendered text lines (for tests and benchmarks).
     std::size_t SvgRasterCount() const;
     std::size_t TextRenderCount() const;

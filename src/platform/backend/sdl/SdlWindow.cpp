@@ -8,6 +8,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/backend/Screen.h"
+#include "platform/backend/sdl/SdlGamepads.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/core/Log.h"
@@ -69,17 +71,15 @@ void WaitUntil(Uint64 deadline) {
     }
 }
 
-void FlipFullscreen(SDL_Window* w) {
-    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        Log::Error(std::string("window: cannot change fullscreen: ") + SDL_GetError());
-}
-
 }  // namespace
 
 struct SdlWindow::Impl {
     WindowPtr window;
     std::unique_ptr<SdlRenderDevice> device;
+    std::unique_ptr<SdlGamepads> pads;
+    // The window as it was before full screen, to put back on the way out.
+    SDL_Rect windowed{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720};
+    bool fullScreen = false;
     bool closed = false;
     bool focused = true;
     bool minimized = false;
@@ -87,18 +87,26 @@ struct SdlWindow::Impl {
     std::map<SDL_FingerID, int> fingers;
     bool textInput = false;  // the platform's text input (input method, on-screen keyboard) is on
 
-    bool Paused() const { return !focused || minimized || background; }
+    // Nothing is stepped while nothing can be seen; a window that only lost the focus keeps drawing
+    // (the game shows its pause menu).
+    bool Paused() const { return minimized || background; }
+    // Pointer positions come in window points; the drawing is in output pixels, which differ with high
+    // DPI and, without a window manager, after a full-screen switch. Both map through the output.
     Vector2 ToReference(float x, float y) const {
-        int w = 0, h = 0;
+        int w = 0, h = 0, ow = 0, oh = 0;
         SDL_GetWindowSize(window.get(), &w, &h);
-        return Letterbox::Fit(w, h).WindowToReference({x, y});
+        SDL_GetRendererOutputSize(device->Renderer(), &ow, &oh);
+        const float sx = w > 0 ? static_cast<float>(ow) / static_cast<float>(w) : 1;
+        const float sy = h > 0 ? static_cast<float>(oh) / static_cast<float>(h) : 1;
+        return Letterbox::Fit(ow, oh).WindowToReference({x * sx, y * sy});
     }
     Vector2 FingerToReference(float fx, float fy) const {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window.get(), &w, &h);
-        return Letterbox::Fit(w, h).WindowToReference(
-            {fx * static_cast<float>(w), fy * static_cast<float>(h)});
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(device->Renderer(), &ow, &oh);
+        return Letterbox::Fit(ow, oh).WindowToReference(
+            {fx * static_cast<float>(ow), fy * static_cast<float>(oh)});
     }
+    void SetFullScreen(bool on);
     int FingerId(SDL_FingerID id) {
         if (auto it = fingers.find(id); it != fingers.end()) return it->second;
         // The smallest id not held by another finger, as phones number touches.
@@ -108,11 +116,10 @@ struct SdlWindow::Impl {
         fingers[id] = small;
         return small;
     }
-    void ReleaseOnPause(Input& input, bool wasPaused) {
-        if (!wasPaused && Paused()) {
-            input.ReleaseAll();
-            fingers.clear();
-        }
+    void LoseFocus(Input& input) {
+        input.ReleaseAll();
+        input.QueueFocus(false);
+        fingers.clear();
     }
     void Handle(const SDL_Event& e, Input& input);
     // Starts or stops the platform's text input as a field takes or gives up the focus.
@@ -187,9 +194,56 @@ SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {
     // an input method never swallows the game's keys.
     SDL_StopTextInput();
     Log::Info(std::string("window: renderer ") + impl_->device->RendererName());
+    try {
+        impl_->pads = std::make_unique<SdlGamepads>();
+    } catch (const std::exception& e) {
+        Log::Error(std::string(e.what()) + "; playing without pads");
+    }
+    Impl* impl = impl_.get();
+    Screen::InstallFullScreenHook(
+        {[impl](bool on) { impl->SetFullScreen(on); }, [impl] { return impl->fullScreen; }});
+}
+
+// Desktop full screen, and back to the window as it was. Without a window manager the X window keeps
+// its size when SDL switches, so the size and place are set by hand both ways; the drawing follows the
+// renderer's output size at every frame either way.
+void SdlWindow::Impl::SetFullScreen(bool on) {
+    SDL_Window* w = window.get();
+    if (on == fullScreen) return;
+    if (on) {
+        SDL_GetWindowPosition(w, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(w, &windowed.w, &windowed.h);
+        if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Log::Error(std::string("window: cannot go full screen: ") + SDL_GetError());
+            return;
+        }
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &bounds) == 0) {
+            int cw = 0, ch = 0;
+            SDL_GetWindowSize(w, &cw, &ch);
+            if (cw != bounds.w || ch != bounds.h) {
+                SDL_SetWindowPosition(w, bounds.x, bounds.y);
+                SDL_SetWindowSize(w, bounds.w, bounds.h);
+            }
+        }
+    } else {
+        if (SDL_SetWindowFullscreen(w, 0) != 0) {
+            Log::Error(std::string("window: cannot leave full screen: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetWindowSize(w, windowed.w, windowed.h);
+        SDL_SetWindowPosition(w, windowed.x, windowed.y);
+    }
+    fullScreen = on;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(device->Renderer(), &ow, &oh);
+    Log::Info("window: " + std::string(on ? "full screen " : "windowed ") + std::to_string(ow) + "x" +
+              std::to_string(oh));
 }
 
 SdlWindow::~SdlWindow() {
+    Screen::InstallFullScreenHook({});
+    impl_->pads.reset();
     impl_->device.reset();
     impl_->window.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -206,7 +260,15 @@ bool SdlWindow::paused() const {
 }
 
 void SdlWindow::ToggleFullscreen() {
-    FlipFullscreen(impl_->window.get());
+    impl_->SetFullScreen(!impl_->fullScreen);
+}
+
+bool SdlWindow::FullScreen() const {
+    return impl_->fullScreen;
+}
+
+void SdlWindow::WindowSize(int& w, int& h) const {
+    SDL_GetWindowSize(impl_->window.get(), &w, &h);
 }
 
 void SdlWindow::PumpEvents(Input& input) {
@@ -217,7 +279,7 @@ void SdlWindow::PumpEvents(Input& input) {
 }
 
 void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
-    const bool wasPaused = Paused();
+    if (pads && pads->Handle(e, input)) return;
     switch (e.type) {
         case SDL_QUIT:
             closed = true;
@@ -228,12 +290,14 @@ void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
                     closed = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (focused) LoseFocus(input);
                     focused = false;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     focused = true;
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!minimized) LoseFocus(input);
                     minimized = true;
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
@@ -246,6 +310,7 @@ void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
             break;
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
+            if (!background) LoseFocus(input);
             background = true;
             break;
         case SDL_APP_DIDENTERFOREGROUND:
@@ -273,8 +338,11 @@ void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
                 }
                 break;
             }
-            if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
-                if (e.type == SDL_KEYDOWN) FlipFullscreen(window.get());
+            const bool altEnter = (e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                                   e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+                                  (e.key.keysym.mod & KMOD_ALT) != 0;
+            if (e.key.keysym.scancode == SDL_SCANCODE_F11 || altEnter) {
+                if (e.type == SDL_KEYDOWN) SetFullScreen(!fullScreen);
                 break;
             }
             input.QueueKey(FromScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
@@ -312,7 +380,6 @@ void SdlWindow::Impl::Handle(const SDL_Event& e, Input& input) {
         default:
             break;
     }
-    ReleaseOnPause(input, wasPaused);
 }
 
 int RunWindowLoop(SdlWindow& window, World& world, std::function<bool()> keepRunning,

@@ -26,11 +26,15 @@ class SdlWindow {
     SdlRenderDevice& device();
 
     // Feeds the waiting events into `input`: keys, the primary mouse button and motion, fingers.
-    // Focus loss or minimising releases everything held and pauses; F11 toggles fullscreen.
+    // Focus loss, minimising or going to the background releases everything held and tells the game
+    // (Input::FocusLost), which pauses; F11 and Alt+Enter toggle full screen; pads come and go.
     void PumpEvents(Input& input);
     bool closed() const;
     bool paused() const;
+    // F11 and Alt+Enter; also Screen::SetFullScreen while the window is open.
     void ToggleFullscreen();
+    bool FullScreen() const;
+    void WindowSize(int& w, int& h) const;
 
   private:
     struct Impl;

@@ -1,0 +1,108 @@
+// Screens of other shapes: the canvas widens on wide screens and letterboxes on narrow ones, the HUD's
+// buttons stay on screen and apart at 16:9, 19.5:9 and 4:3, and full screen goes there and back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "harness/TestGame.h"
+#include "platform/backend/Screen.h"
+#include "platform/backend/sdl/SdlWindow.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Button.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/CanvasSize.h"
+#include "platform/render/DrawList.h"
+
+using Game::Status;
+using Harness::TestGame;
+
+namespace {
+
+struct Placed {
+    std::string name;
+    Engine::Rect rect;  // canvas units
+};
+
+// Every active button's rect on screen, laid out as the renderer lays it out.
+std::vector<Placed> Buttons(TestGame& g) {
+    std::vector<Placed> out;
+    for (Engine::Canvas* canvas : Engine::CollectCanvases(g.world()))
+        Engine::ForEachUiObject(*canvas, [&](Engine::GameObject& go) {
+            if (!go.GetComponent<Engine::Button>()) return;
+            const Engine::Rect local = go.transform().LocalRect();
+            const auto m = go.transform().LocalToWorld();
+            const Engine::Vector2 a = m.Apply({local.x, local.y});
+            const Engine::Vector2 b = m.Apply({local.x + local.width, local.y + local.height});
+            out.push_back(
+                {go.name(),
+                 {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)}});
+        });
+    return out;
+}
+
+bool Overlap(const Engine::Rect& a, const Engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+TEST(WideScreen, BattleButtonsStayOnScreenAndApartAtThreeShapes) {
+    const struct {
+        int w, h;
+        float canvasWidth, inset;
+    } screens[] = {{1920, 1080, 1920, 0}, {2340, 1080, 2340, 48}, {1440, 1080, 1920, 0}};
+    for (const auto& s : screens) {
+        auto options = Harness::HeadlessOptions(Status::HitBoss);
+        options.screenWidth = s.w;
+        options.screenHeight = s.h;
+        TestGame g(options);
+        g.RunFrames(60);  // the cover is gone: the pause button shows
+        EXPECT_EQ(Engine::CanvasSize::Width(), s.canvasWidth) << s.w << "x" << s.h;
+        const auto buttons = Buttons(g);
+        ASSERT_GE(buttons.size(), 5u) << "the four arrows and the pause button";
+        for (const Placed& p : buttons) {
+            // Inside the screen and its safe margin.
+            EXPECT_GE(p.rect.x, s.inset) << p.name << " at " << s.w << "x" << s.h;
+            EXPECT_LE(p.rect.x + p.rect.width, s.canvasWidth - s.inset)
+                << p.name << " at " << s.w << "x" << s.h;
+            EXPECT_GE(p.rect.y, 0) << p.name;
+            EXPECT_LE(p.rect.y + p.rect.height, 1080) << p.name;
+            EXPECT_GE(std::min(p.rect.width, p.rect.height), 119.0f) << p.name << " is thumb-sized";
+        }
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            for (std::size_t j = i + 1; j < buttons.size(); ++j)
+                EXPECT_FALSE(Overlap(buttons[i].rect, buttons[j].rect))
+                    << buttons[i].name << " and " << buttons[j].name << " at " << s.w << "x" << s.h;
+        // The arrow cross goes to the real right edge of a wide screen.
+        float right = 0;
+        for (const Placed& p : buttons)
+            right = std::max(right, p.rect.x + p.rect.width);
+        EXPECT_GT(right, s.canvasWidth - 200) << s.w << "x" << s.h;
+    }
+}
+
+// F11 twice puts the window back as it was. SDL's offscreen video driver gives a window without a
+// display or window manager, like Xvfb.
+TEST(WideScreen, FullScreenTwiceRestoresTheWindow) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::unique_ptr<Engine::SdlWindow> window;
+    try {
+        window = std::make_unique<Engine::SdlWindow>();
+    } catch (const std::exception& e) {
+        unsetenv("SDL_VIDEODRIVER");
+        GTEST_SKIP() << "no offscreen window here: " << e.what();
+    }
+    int w0 = 0, h0 = 0;
+    window->WindowSize(w0, h0);
+    window->ToggleFullscreen();
+    EXPECT_TRUE(window->FullScreen());
+    EXPECT_TRUE(Engine::Screen::FullScreen());
+    window->ToggleFullscreen();
+    EXPECT_FALSE(window->FullScreen());
+    int w1 = 0, h1 = 0;
+    window->WindowSize(w1, h1);
+    EXPECT_EQ(w1, w0);
+    EXPECT_EQ(h1, h0);
+    window.reset();
+    unsetenv("SDL_VIDEODRIVER");
+}
