@@ -213,24 +213,28 @@ void SdlWindow::Impl::SetFullScreen(bool on) {
     if (on) {
         SDL_GetWindowPosition(w, &windowed.x, &windowed.y);
         SDL_GetWindowSize(w, &windowed.w, &windowed.h);
-        if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-            Log::Error(std::string("window: cannot go full screen: ") + SDL_GetError());
-            return;
-        }
+        // Placed over the whole display by hand first, while SDL still takes size changes (it ignores
+        // them once the window is full screen): without a window manager nothing else moves the X
+        // window, and with one the full-screen state below does the rest.
         SDL_Rect bounds{};
         if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &bounds) == 0) {
-            int cw = 0, ch = 0;
-            SDL_GetWindowSize(w, &cw, &ch);
-            if (cw != bounds.w || ch != bounds.h) {
-                SDL_SetWindowPosition(w, bounds.x, bounds.y);
-                SDL_SetWindowSize(w, bounds.w, bounds.h);
-            }
+            SDL_SetWindowBordered(w, SDL_FALSE);
+            SDL_SetWindowPosition(w, bounds.x, bounds.y);
+            SDL_SetWindowSize(w, bounds.w, bounds.h);
+        }
+        if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Log::Error(std::string("window: cannot go full screen: ") + SDL_GetError());
+            SDL_SetWindowBordered(w, SDL_TRUE);
+            SDL_SetWindowSize(w, windowed.w, windowed.h);
+            SDL_SetWindowPosition(w, windowed.x, windowed.y);
+            return;
         }
     } else {
         if (SDL_SetWindowFullscreen(w, 0) != 0) {
             Log::Error(std::string("window: cannot leave full screen: ") + SDL_GetError());
             return;
         }
+        SDL_SetWindowBordered(w, SDL_TRUE);
         SDL_SetWindowSize(w, windowed.w, windowed.h);
         SDL_SetWindowPosition(w, windowed.x, windowed.y);
     }
