@@ -130,8 +130,16 @@ TEST(WideScreen, HudAndRowStayClearOfTheHeroAndEachOtherAtThreeShapes) {
                 << "the front arrow covers the hero at " << at;
             for (const Placed& p : Buttons(g))
                 EXPECT_FALSE(Overlap(hero, p.rect)) << p.name << " covers the hero at " << at;
+            // The mistake flash covers the whole screen, the safe margin included.
+            const Engine::Rect flash = UiRect(g, "MistakeVignette");
+            EXPECT_LE(flash.x, 0) << at;
+            EXPECT_GE(flash.x + flash.width, s.canvasWidth) << at;
+            // The legend of a trick arrow shows under the HUD's top left group.
+            Engine::Transform* legend = Engine::GameObject::Find("TrickLegend")->transform().Find("Card");
+            ASSERT_NE(legend, nullptr);
+            legend->gameObject().SetActive(true);
             const Engine::Rect pause = UiRect(g, "PauseButton");
-            for (const char* panel : {"HeroHp", "ComboPanel", "BossHp", "EnemyAtkBar", "BreakBar"})
+            for (const char* panel : {"HeroHp", "ComboPanel", "BossHp", "EnemyAtkBar", "BreakBar", "Card"})
                 EXPECT_FALSE(Overlap(pause, UiRect(g, panel))) << "pause and " << panel << " at " << at;
             // The boss's bars end at the same right edge, inside the margin.
             const Engine::Rect boss = UiRect(g, "BossHp");
@@ -139,6 +147,7 @@ TEST(WideScreen, HudAndRowStayClearOfTheHeroAndEachOtherAtThreeShapes) {
                 const Engine::Rect r = UiRect(g, bar);
                 EXPECT_FLOAT_EQ(r.x + r.width, boss.x + boss.width) << bar << " at " << at;
             }
+            EXPECT_FALSE(Overlap(hero, UiRect(g, "Card"))) << at;
             for (const char* corner : {"HeroHp", "PauseButton"})
                 EXPECT_GE(UiRect(g, corner).x, s.inset + 48) << corner << " at " << at;
             EXPECT_LE(boss.x + boss.width, s.canvasWidth - s.inset - 40) << at;
