@@ -148,6 +148,28 @@ TEST(WideScreen, HudAndRowStayClearOfTheHeroAndEachOtherAtThreeShapes) {
                 EXPECT_FLOAT_EQ(r.x + r.width, boss.x + boss.width) << bar << " at " << at;
             }
             EXPECT_FALSE(Overlap(hero, UiRect(g, "Card"))) << at;
+            // The settings rows' labels keep off the panel's rounded border and their own controls.
+            Engine::Transform* settings =
+                Engine::GameObject::Find("PauseCanvas")->transform().Find("Settings");
+            ASSERT_NE(settings, nullptr);
+            settings->gameObject().SetActive(true);
+            const Engine::Rect panel = UiRect(g, "Settings");
+            const auto inRow = [&](Engine::GameObject& go) {
+                const Engine::Transform* row = go.transform().parent();
+                return row && row->parent() == settings && !row->gameObject().GetComponent<Engine::Button>();
+            };
+            const auto labels =
+                UiRects(g, [&](Engine::GameObject& go) { return inRow(go) && go.name() == "Label"; });
+            const auto controls = UiRects(g, [&](Engine::GameObject& go) {
+                return inRow(go) && go.GetComponent<Engine::Button>() != nullptr;
+            });
+            EXPECT_EQ(labels.size(), 5u);
+            for (const Placed& label : labels) {
+                EXPECT_GE(label.rect.x, panel.x + 40) << at;
+                for (const Placed& c : controls)
+                    EXPECT_FALSE(Overlap(label.rect, c.rect)) << "a label and " << c.name << " at " << at;
+            }
+            settings->gameObject().SetActive(false);
             for (const char* corner : {"HeroHp", "PauseButton"})
                 EXPECT_GE(UiRect(g, corner).x, s.inset + 48) << corner << " at " << at;
             EXPECT_LE(boss.x + boss.width, s.canvasWidth - s.inset - 40) << at;
