@@ -192,6 +192,26 @@ TEST(WideScreen, HudAndRowStayClearOfTheHeroAndEachOtherAtThreeShapes) {
     }
 }
 
+// Each stage's sky fills a 19.5:9 screen, and its run HUD keeps inside the safe margin.
+TEST(WideScreen, EachStageFillsAWideScreen) {
+    for (const char* stage : {"level", "timed"}) {
+        auto options = Harness::HeadlessOptions(Status::Run);
+        options.stage = stage;
+        options.screenWidth = 2340;
+        options.screenHeight = 1080;
+        TestGame g(options);
+        g.RunFrames(30);
+        const Engine::Camera* camera = Engine::Camera::Main();
+        ASSERT_NE(camera, nullptr) << stage;
+        const Engine::Transform* sky = camera->transform().Find("Backdrop");
+        ASSERT_NE(sky, nullptr) << stage;
+        const Engine::Vector2 size = sky->gameObject().GetComponent<Engine::SpriteRenderer>()->size;
+        EXPECT_GE(size.x * camera->PixelsPerUnit(), 2340) << stage;
+        EXPECT_GE(size.y * camera->PixelsPerUnit(), 1080) << stage;
+        EXPECT_GE(UiRect(g, "HpPanel").x, Engine::CanvasSize::kSafeMargin) << stage;
+    }
+}
+
 // F11 twice puts the window back as it was. SDL's offscreen video driver gives a window without a
 // display or window manager, like Xvfb.
 TEST(WideScreen, FullScreenTwiceRestoresTheWindow) {
