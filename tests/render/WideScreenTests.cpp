@@ -192,6 +192,28 @@ TEST(WideScreen, HudAndRowStayClearOfTheHeroAndEachOtherAtThreeShapes) {
     }
 }
 
+// The tutorial's arrow buttons keep inside the safe margin too, and its dim still covers the screen.
+TEST(WideScreen, TutorialButtonsStayInsideTheMargin) {
+    auto options = Harness::HeadlessOptions(Status::Tutorial);
+    options.screenWidth = 2340;
+    options.screenHeight = 1080;
+    TestGame g(options);
+    g.RunFrames(120);
+    const auto buttons = Buttons(g);
+    ASSERT_EQ(buttons.size(), 4u);
+    for (const Placed& p : buttons) {
+        EXPECT_GE(p.rect.x, Engine::CanvasSize::kSafeMargin) << p.name;
+        EXPECT_LE(p.rect.x + p.rect.width, 2340 - Engine::CanvasSize::kSafeMargin) << p.name;
+    }
+    const auto dims = UiRects(g, [](Engine::GameObject& go) {
+        return go.name() == "Dim" && go.transform().parent() &&
+               go.transform().parent()->gameObject().name() == "Tutorial";
+    });
+    ASSERT_EQ(dims.size(), 1u);
+    EXPECT_LE(dims[0].rect.x, 0);
+    EXPECT_GE(dims[0].rect.x + dims[0].rect.width, 2340);
+}
+
 // Each stage's sky fills a 19.5:9 screen, and its run HUD keeps inside the safe margin.
 TEST(WideScreen, EachStageFillsAWideScreen) {
     for (const char* stage : {"level", "timed"}) {
