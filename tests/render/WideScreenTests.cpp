@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "harness/TestGame.h"
 #include "platform/backend/Screen.h"
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Button.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/CanvasSize.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/SpriteRenderer.h"
 
 using Game::Status;
 using Harness::TestGame;
@@ -23,12 +26,12 @@ struct Placed {
     Engine::Rect rect;  // canvas units
 };
 
-// Every active button's rect on screen, laid out as the renderer lays it out.
-std::vector<Placed> Buttons(TestGame& g) {
+// Every active UI object's rect on screen that `keep` accepts, laid out as the renderer lays it out.
+std::vector<Placed> UiRects(TestGame& g, const std::function<bool(Engine::GameObject&)>& keep) {
     std::vector<Placed> out;
     for (Engine::Canvas* canvas : Engine::CollectCanvases(g.world()))
         Engine::ForEachUiObject(*canvas, [&](Engine::GameObject& go) {
-            if (!go.GetComponent<Engine::Button>()) return;
+            if (!keep(go)) return;
             const Engine::Rect local = go.transform().LocalRect();
             const auto m = go.transform().LocalToWorld();
             const Engine::Vector2 a = m.Apply({local.x, local.y});
@@ -38,6 +41,29 @@ std::vector<Placed> Buttons(TestGame& g) {
                  {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)}});
         });
     return out;
+}
+
+std::vector<Placed> Buttons(TestGame& g) {
+    return UiRects(g, [](Engine::GameObject& go) { return go.GetComponent<Engine::Button>() != nullptr; });
+}
+
+// The one shown UI object of that name.
+Engine::Rect UiRect(TestGame& g, const std::string& name) {
+    const auto found = UiRects(g, [&](Engine::GameObject& go) { return go.name() == name; });
+    EXPECT_EQ(found.size(), 1u) << name;
+    return found.empty() ? Engine::Rect{} : found.front().rect;
+}
+
+// The hero's sprite on the canvas, through the world camera.
+Engine::Rect HeroRect(TestGame& g) {
+    Engine::GameObject* player = Engine::GameObject::Find("Player");
+    const Engine::Camera* camera = Engine::Camera::Main();
+    if (!player || !camera) return {};
+    const Engine::Vector2 size =
+        player->GetComponent<Engine::SpriteRenderer>()->size * camera->PixelsPerUnit();
+    const Engine::Vector2 at = camera->WorldToScreenPoint(player->transform().position());
+    (void)g;
+    return {at.x - size.x / 2, at.y - size.y / 2, size.x, size.y};
 }
 
 bool Overlap(const Engine::Rect& a, const Engine::Rect& b) {
@@ -78,6 +104,133 @@ TEST(WideScreen, BattleButtonsStayOnScreenAndApartAtThreeShapes) {
         for (const Placed& p : buttons)
             right = std::max(right, p.rect.x + p.rect.width);
         EXPECT_GT(right, s.canvasWidth - 200) << s.w << "x" << s.h;
+    }
+}
+
+// The world widens around its centre on a wide screen, so the battle's arrow row follows the world,
+// not the canvas's left edge: the front arrow stays beside the hero instead of on top of him. The
+// pause button keeps clear of the HUD panels of the run and the battle, and the corner groups (the
+// enemy's shield bar included, which an enemy brings on a canvas of its own) sit inside the margin.
+TEST(WideScreen, HudAndRowStayClearOfTheHeroAndEachOtherAtThreeShapes) {
+    const struct {
+        int w, h;
+        float canvasWidth, inset;
+    } screens[] = {{1920, 1080, 1920, 0}, {2340, 1080, 2340, 48}, {1440, 1080, 1920, 0}};
+    for (const auto& s : screens) {
+        const std::string at = std::to_string(s.w) + "x" + std::to_string(s.h);
+        {
+            auto options = Harness::HeadlessOptions(Status::HitBoss);
+            options.screenWidth = s.w;
+            options.screenHeight = s.h;
+            TestGame g(options);
+            g.RunFrames(60);
+            const Engine::Rect hero = HeroRect(g);
+            ASSERT_GT(hero.width, 0) << at;
+            EXPECT_FALSE(Overlap(hero, UiRect(g, "FrontHighlight")))
+                << "the front arrow covers the hero at " << at;
+            for (const Placed& p : Buttons(g))
+                EXPECT_FALSE(Overlap(hero, p.rect)) << p.name << " covers the hero at " << at;
+            // The mistake flash covers the whole screen, the safe margin included.
+            const Engine::Rect flash = UiRect(g, "MistakeVignette");
+            EXPECT_LE(flash.x, 0) << at;
+            EXPECT_GE(flash.x + flash.width, s.canvasWidth) << at;
+            // The legend of a trick arrow shows under the HUD's top left group.
+            Engine::Transform* legend = Engine::GameObject::Find("TrickLegend")->transform().Find("Card");
+            ASSERT_NE(legend, nullptr);
+            legend->gameObject().SetActive(true);
+            const Engine::Rect pause = UiRect(g, "PauseButton");
+            for (const char* panel : {"HeroHp", "ComboPanel", "BossHp", "EnemyAtkBar", "BreakBar", "Card"})
+                EXPECT_FALSE(Overlap(pause, UiRect(g, panel))) << "pause and " << panel << " at " << at;
+            // The boss's bars end at the same right edge, inside the margin.
+            const Engine::Rect boss = UiRect(g, "BossHp");
+            for (const char* bar : {"EnemyAtkBar", "BreakBar"}) {
+                const Engine::Rect r = UiRect(g, bar);
+                EXPECT_FLOAT_EQ(r.x + r.width, boss.x + boss.width) << bar << " at " << at;
+            }
+            EXPECT_FALSE(Overlap(hero, UiRect(g, "Card"))) << at;
+            // The settings rows' labels keep off the panel's rounded border and their own controls.
+            Engine::Transform* settings =
+                Engine::GameObject::Find("PauseCanvas")->transform().Find("Settings");
+            ASSERT_NE(settings, nullptr);
+            settings->gameObject().SetActive(true);
+            const Engine::Rect panel = UiRect(g, "Settings");
+            const auto inRow = [&](Engine::GameObject& go) {
+                const Engine::Transform* row = go.transform().parent();
+                return row && row->parent() == settings && !row->gameObject().GetComponent<Engine::Button>();
+            };
+            const auto labels =
+                UiRects(g, [&](Engine::GameObject& go) { return inRow(go) && go.name() == "Label"; });
+            const auto controls = UiRects(g, [&](Engine::GameObject& go) {
+                return inRow(go) && go.GetComponent<Engine::Button>() != nullptr;
+            });
+            EXPECT_EQ(labels.size(), 5u);
+            for (const Placed& label : labels) {
+                EXPECT_GE(label.rect.x, panel.x + 40) << at;
+                for (const Placed& c : controls)
+                    EXPECT_FALSE(Overlap(label.rect, c.rect)) << "a label and " << c.name << " at " << at;
+            }
+            settings->gameObject().SetActive(false);
+            for (const char* corner : {"HeroHp", "PauseButton"})
+                EXPECT_GE(UiRect(g, corner).x, s.inset + 48) << corner << " at " << at;
+            EXPECT_LE(boss.x + boss.width, s.canvasWidth - s.inset - 40) << at;
+        }
+        {
+            auto options = Harness::HeadlessOptions(Status::Run);
+            options.screenWidth = s.w;
+            options.screenHeight = s.h;
+            TestGame g(options);
+            g.RunFrames(60);
+            const Engine::Rect pause = UiRect(g, "PauseButton");
+            for (const char* panel : {"HpPanel", "DistancePanel", "ItemPanel"})
+                EXPECT_FALSE(Overlap(pause, UiRect(g, panel))) << "pause and " << panel << " at " << at;
+            // The run's corner groups line up with the battle's, inside the same margin.
+            EXPECT_FLOAT_EQ(UiRect(g, "HpPanel").x, s.inset + 48) << at;
+            EXPECT_FLOAT_EQ(pause.x, s.inset + 48) << at;
+            const Engine::Rect item = UiRect(g, "ItemPanel");
+            EXPECT_FLOAT_EQ(item.x + item.width, s.canvasWidth - s.inset - 48) << at;
+        }
+    }
+}
+
+// The tutorial's arrow buttons keep inside the safe margin too, and its dim still covers the screen.
+TEST(WideScreen, TutorialButtonsStayInsideTheMargin) {
+    auto options = Harness::HeadlessOptions(Status::Tutorial);
+    options.screenWidth = 2340;
+    options.screenHeight = 1080;
+    TestGame g(options);
+    g.RunFrames(120);
+    const auto buttons = Buttons(g);
+    ASSERT_EQ(buttons.size(), 4u);
+    for (const Placed& p : buttons) {
+        EXPECT_GE(p.rect.x, Engine::CanvasSize::kSafeMargin) << p.name;
+        EXPECT_LE(p.rect.x + p.rect.width, 2340 - Engine::CanvasSize::kSafeMargin) << p.name;
+    }
+    const auto dims = UiRects(g, [](Engine::GameObject& go) {
+        return go.name() == "Dim" && go.transform().parent() &&
+               go.transform().parent()->gameObject().name() == "Tutorial";
+    });
+    ASSERT_EQ(dims.size(), 1u);
+    EXPECT_LE(dims[0].rect.x, 0);
+    EXPECT_GE(dims[0].rect.x + dims[0].rect.width, 2340);
+}
+
+// Each stage's sky fills a 19.5:9 screen, and its run HUD keeps inside the safe margin.
+TEST(WideScreen, EachStageFillsAWideScreen) {
+    for (const char* stage : {"level", "timed"}) {
+        auto options = Harness::HeadlessOptions(Status::Run);
+        options.stage = stage;
+        options.screenWidth = 2340;
+        options.screenHeight = 1080;
+        TestGame g(options);
+        g.RunFrames(30);
+        const Engine::Camera* camera = Engine::Camera::Main();
+        ASSERT_NE(camera, nullptr) << stage;
+        const Engine::Transform* sky = camera->transform().Find("Backdrop");
+        ASSERT_NE(sky, nullptr) << stage;
+        const Engine::Vector2 size = sky->gameObject().GetComponent<Engine::SpriteRenderer>()->size;
+        EXPECT_GE(size.x * camera->PixelsPerUnit(), 2340) << stage;
+        EXPECT_GE(size.y * camera->PixelsPerUnit(), 1080) << stage;
+        EXPECT_GE(UiRect(g, "HpPanel").x, Engine::CanvasSize::kSafeMargin) << stage;
     }
 }
 

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace Engine {
 
@@ -39,6 +41,67 @@ struct ErrorLocator : nlohmann::json_sax<Json> {
     std::string what;
 };
 
+// Finds the first key given twice in one object. The parser keeps only the last of them, so a second
+// "components" list would silently drop the first one's components.
+struct DuplicateKeyFinder : nlohmann::json_sax<Json> {
+    struct Frame {
+        bool object = false;
+        std::set<std::string> keys;
+        std::string key;       // the object's current key
+        long long index = -1;  // the array's current element
+    };
+    std::vector<Frame> stack;
+    std::string duplicate;  // its JSON pointer, once found
+
+    void Element() {
+        if (!stack.empty() && !stack.back().object) ++stack.back().index;
+    }
+    std::string Pointer() const {
+        std::string p;
+        for (const Frame& f : stack)
+            p = f.object ? PointerKey(p, f.key) : PointerIndex(p, static_cast<std::size_t>(f.index));
+        return p;
+    }
+    bool Value() {
+        Element();
+        return true;
+    }
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override {
+        Element();
+        stack.push_back({true, {}, {}, -1});
+        return true;
+    }
+    bool key(string_t& k) override {
+        stack.back().key = k;
+        if (stack.back().keys.insert(k).second) return true;
+        duplicate = Pointer();
+        return false;
+    }
+    bool end_object() override {
+        stack.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        Element();
+        stack.push_back({false, {}, {}, -1});
+        return true;
+    }
+    bool end_array() override {
+        stack.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
 // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." -> "syntax error ..."
 std::string ParserReason(const std::string& what) {
     const auto colon = what.find(": ");
@@ -62,7 +125,13 @@ std::string ReadTextFile(const std::string& path) {
 
 Json ParseJsonText(const std::string& text, const std::string& file) {
     Json doc = Json::parse(text, nullptr, false);
-    if (!doc.is_discarded()) return doc;
+    if (!doc.is_discarded()) {
+        DuplicateKeyFinder finder;
+        Json::sax_parse(text, &finder);
+        if (!finder.duplicate.empty())
+            throw DataFault(file, finder.duplicate, "the key is given twice in one object");
+        return doc;
+    }
     ErrorLocator locator;
     Json::sax_parse(text, &locator);
     std::size_t line = 1, column = 1;
