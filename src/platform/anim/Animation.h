@@ -27,6 +27,7 @@ class Transform;
 class Animation : public Component {
     AR_COMPONENT(Animation)
   public:
+    Animation() { isClipPlayer_ = true; }
     void Reflect(FieldVisitor& v) override;
 
     // Plays the default clip (`clip`); false when there is none.

@@ -116,6 +116,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vector3 worldScale = lossyScale();
 
     GameObject& go = gameObject();
+    GameObject::StructureChanged();
     Scene* oldScene = go.scene();
     Scene* newScene = parent ? parent->gameObject().scene() : oldScene;
     if (parent_) {
@@ -160,6 +161,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
+    GameObject::StructureChanged();
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     index = std::clamp(index, 0, static_cast<int>(s.size()));

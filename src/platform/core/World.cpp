@@ -50,6 +50,7 @@ World::~World() {
     while (!services_.empty()) {
         ServiceEntry last = std::move(services_.back());
         services_.pop_back();
+        foundAs_.clear();
         systems_.erase(
             std::remove_if(systems_.begin(), systems_.end(),
                            [&](System* s) { return static_cast<Service*>(s) == last.owned.get(); }),
@@ -72,6 +73,7 @@ bool World::HasCurrent() {
 void World::Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system) {
     if (FindKey(key)) DuplicateService();
     services_.push_back({key, typed, std::move(owned)});
+    foundAs_.clear();
     if (system) systems_.push_back(system);
 }
 
@@ -118,11 +120,13 @@ Scene& World::LoadSceneNow(int buildIndex) {
     auto scene = std::make_unique<Scene>(path, buildIndex);
     Scene& ref = *scene;
     scenes_.push_back(std::move(scene));
+    GameObject::StructureChanged();
     try {
         if (!loader_) throw SceneFault("no scene loader set");
         loader_(ref, path);
     } catch (...) {
         scenes_.pop_back();
+        GameObject::StructureChanged();
         throw;
     }
     ref.SetLoaded(true);
@@ -151,7 +155,10 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 
 void World::Destroy(Object* obj, float delaySeconds) {
     if (!obj) return;
-    if (delaySeconds <= 0) obj->LifeRecord()->destroyRequested = true;
+    if (delaySeconds <= 0) {
+        obj->LifeRecord()->destroyRequested = true;
+        GameObject::StructureChanged();
+    }
     destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds)});
 }
 
@@ -184,10 +191,13 @@ void World::CollectFrom(GameObject& go) {
 }
 
 const std::vector<LiveBehaviour>& World::CollectBehaviours() {
+    // The walk finds the same list while nothing in the trees changed since the last one.
+    if (behavioursVersion_ == GameObject::StructureVersion()) return behaviours_;
     behaviours_.clear();
     for (const auto& s : scenes_)
         for (GameObject* root : s->Roots())
             CollectFrom(*root);
+    behavioursVersion_ = GameObject::StructureVersion();
     return behaviours_;
 }
 
@@ -246,6 +256,7 @@ void World::EndOfFrame() {
                     for (auto& s : scenes_)
                         s->DestroyAll();
                     scenes_.clear();
+                    GameObject::StructureChanged();
                 }
                 LoadSceneNow(op.buildIndex);
             } catch (const SceneFault& e) {
@@ -257,6 +268,7 @@ void World::EndOfFrame() {
             s->DestroyAll();
             scenes_.erase(
                 std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; }));
+            GameObject::StructureChanged();
         } else {
             op.op->error = "scene " + std::to_string(op.buildIndex) + " is not loaded";
         }
