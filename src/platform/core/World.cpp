@@ -235,7 +235,8 @@ void World::Render() {
 
 void World::EndOfFrame() {
     // Destroys that are due, in request order; a destroy requested by an OnDestroy waits its turn.
-    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> due = std::move(dueSpare_);
+    due.clear();
     for (auto it = destroyQueue_.begin(); it != destroyQueue_.end();) {
         if (it->due <= time_.time + 1e-9) {
             due.push_back(*it);
@@ -246,6 +247,8 @@ void World::EndOfFrame() {
     }
     for (auto& d : due)
         if (auto life = d.life.lock(); life && life->object) DestroyImmediate(life->object);
+    due.clear();
+    dueSpare_ = std::move(due);
 
     auto ops = std::move(sceneOps_);
     sceneOps_.clear();

@@ -205,6 +205,7 @@ class World {
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<PendingDestroy> dueSpare_;  // EndOfFrame's list of the destroys due, kept for reuse
     std::vector<PendingSceneOp> sceneOps_;
     SceneLoader loader_;
 };
