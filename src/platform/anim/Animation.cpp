@@ -232,10 +232,16 @@ void Animation::Advance(float deltaTime) {
     };
     std::vector<Due> due;
     // Lower layers first, so that the higher layer's values are the ones left standing.
-    auto states = playing_;
-    std::stable_sort(states.begin(), states.end(), [](const auto& a, const auto& b) {
+    // Ordered in a buffer kept from frame to frame (taken out of the member: a nested call gets its own).
+    std::vector<std::shared_ptr<State>> states = std::move(statesScratch_);
+    states.assign(playing_.begin(), playing_.end());
+    // A stable insertion sort: a handful of clips, and std::stable_sort would take a buffer each frame.
+    const auto earlier = [](const auto& a, const auto& b) {
         return a->clip->layer != b->clip->layer ? a->clip->layer < b->clip->layer : a->order < b->order;
-    });
+    };
+    for (std::size_t i = 1; i < states.size(); ++i)
+        for (std::size_t k = i; k > 0 && earlier(states[k], states[k - 1]); --k)
+            std::swap(states[k], states[k - 1]);
     for (const auto& s : states) {
         const AnimationClip& c = *s->clip;
         const double length = c.length;
@@ -269,6 +275,8 @@ void Animation::Advance(float deltaTime) {
         Sample(*s, static_cast<float>(at));
         if (ends) std::erase(playing_, s);
     }
+    states.clear();
+    statesScratch_ = std::move(states);
     // Events last: a handler may play, stop or destroy; the poses of this frame are already set.
     const auto life = LifeRecord();
     for (const Due& d : due) {

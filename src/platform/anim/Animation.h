@@ -27,6 +27,7 @@ class Transform;
 class Animation : public Component {
     AR_COMPONENT(Animation)
   public:
+    Animation() { isClipPlayer_ = true; }
     void Reflect(FieldVisitor& v) override;
 
     // Plays the default clip (`clip`); false when there is none.
@@ -77,6 +78,7 @@ class Animation : public Component {
     void Report(const AnimationClip& clip, const std::string& pointer, const std::string& what);
 
     std::vector<std::shared_ptr<State>> playing_;
+    std::vector<std::shared_ptr<State>> statesScratch_;  // Advance's ordering buffer
     std::uint64_t nextOrder_ = 0;
     std::set<std::string> reported_;  // broken bindings already logged, by clip and JSON pointer
 };

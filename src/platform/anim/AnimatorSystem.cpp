@@ -22,10 +22,14 @@ void AnimatorSystem::Remove(Animator& a) {
 
 void AnimatorSystem::AfterLateUpdate() {
     // Clip events may enable, disable or destroy animators while this runs.
-    std::vector<Ref<Animator>> live(animators_.begin(), animators_.end());
+    // The list is copied into a buffer kept from frame to frame (a nested call takes a fresh one).
+    std::vector<Ref<Animator>> live = std::move(liveSpare_);
+    live.assign(animators_.begin(), animators_.end());
     const float dt = Time::deltaTime();
     for (const Ref<Animator>& a : live)
         if (Animator* p = a.Get(); p && !p->IsDestroyRequested() && p->IsActiveAndEnabled()) p->Advance(dt);
+    live.clear();
+    liveSpare_ = std::move(live);
 }
 
 }  // namespace Engine

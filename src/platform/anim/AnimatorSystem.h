@@ -3,6 +3,7 @@
 // host adds it to the World (World::Add); animators find it with World::Find.
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/core/World.h"
 
 namespace Engine {
@@ -23,6 +24,7 @@ class AnimatorSystem final : public System {
 
   private:
     std::vector<Animator*> animators_;
+    std::vector<Ref<Animator>> liveSpare_;  // AfterLateUpdate's copy
 };
 
 }  // namespace Engine

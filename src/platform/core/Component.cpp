@@ -4,7 +4,9 @@
 
 namespace Engine {
 
-Component::~Component() = default;
+Component::~Component() {
+    GameObject::StructureChanged();
+}
 
 Transform& Component::transform() const {
     return owner_->transform();
@@ -17,6 +19,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    GameObject::StructureChanged();
     if (!owner_ || !awoken_ || !owner_->activeInHierarchy()) return;
     if (enabled && !enableCalled_) {
         enableCalled_ = true;

@@ -57,6 +57,7 @@ class Component : public Object {
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable delivered without a matching OnDisable
     bool wantsUpdate_ = true;
+    bool isClipPlayer_ = false;  // an Animation: found by the animation system without a cast
 
   private:
     GameObject* owner_ = nullptr;

@@ -4,9 +4,14 @@
 #include <functional>
 
 #include "platform/core/Scene.h"
+#include "platform/core/StaticReset.h"
 #include "platform/core/World.h"
 
 namespace Engine {
+
+std::uint64_t GameObject::structureVersion_ = 1;
+// Never back to an earlier value: a list collected before the reset must not look current after it.
+static StaticReset resetStructureVersion{ResetScope::Process, [] { GameObject::StructureChanged(); }};
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
@@ -16,12 +21,16 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
     components_.push_back(std::move(t));
 }
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    StructureChanged();
+}
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+void GameObject::CacheActive() const {
+    bool active = true;
+    for (const Transform* t = transform_; t && active; t = t->parent())
+        active = t->gameObject().activeSelf_;
+    activeCached_ = active;
+    activeVersion_ = structureVersion_;
 }
 
 bool GameObject::IsConstructing() const {
@@ -34,6 +43,7 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
+    StructureChanged();
     if (IsConstructing()) return;
     const bool now = activeInHierarchy();
     if (!was && now)
@@ -50,6 +60,7 @@ void GameObject::SetScene(Scene* s) {
 
 void GameObject::EndConstruction() {
     constructing_ = false;
+    StructureChanged();
     if (!IsConstructing() && activeInHierarchy()) DeliverActivation();
 }
 
@@ -60,6 +71,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     // dereference names the field, whoever built the component).
     if (World::HasCurrent()) World::Current().ComponentAttached(*raw);
     components_.push_back(std::move(c));
+    StructureChanged();
     if (!IsConstructing() && activeInHierarchy()) {
         raw->awoken_ = true;
         raw->Awake();
@@ -73,6 +85,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
 
 void GameObject::DeliverActivation() {
     if (!activeInHierarchy()) return;
+    StructureChanged();  // components wake
     const auto life = LifeRecord();
     // Awake may add components: walk by index, and stop if the object is destroyed or deactivated.
     for (std::size_t i = 0; i < components_.size(); ++i) {
@@ -110,6 +123,7 @@ void GameObject::DeliverDeactivation() {
 
 void GameObject::DeliverDestroy() {
     DeliverDeactivation();
+    StructureChanged();
     for (auto& c : components_) {
         c->LifeRecord()->destroyRequested = true;
         if (c->awoken_) {
@@ -138,6 +152,7 @@ void GameObject::RemoveComponent(Component* c) {
     // OnDestroy may have changed the list.
     it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
     if (it != components_.end()) components_.erase(it);
+    StructureChanged();
 }
 
 GameObject* GameObject::Find(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 // GameObject: a named node of the scene tree with an engine tag, an active flag, a Transform and
 // components. Objects are owned by their Scene; the Transform tree gives the hierarchy.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ class GameObject : public Object {
     bool CompareTag(const std::string& t) const { return tag_ == t; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        if (activeVersion_ != structureVersion_) CacheActive();
+        return activeCached_;
+    }
     void SetActive(bool active);
 
     Transform& transform() const { return *transform_; }
@@ -78,6 +82,10 @@ class GameObject : public Object {
     std::string Path() const;
 
     // Engine side.
+    // Changes with every change to the tree, to an object's activity or a component's enabling or
+    // awakening: what a walk of the scenes collected stays true while it is the same.
+    static std::uint64_t StructureVersion() { return structureVersion_; }
+    static void StructureChanged() { ++structureVersion_; }
     void SetScene(Scene* s);
     void BeginConstruction() { constructing_ = true; }
     // Ends construction of a freshly built tree and delivers Awake/OnEnable if it is active.
@@ -98,11 +106,16 @@ class GameObject : public Object {
             CollectInChildren<T>(child->gameObject(), includeInactive, out);
     }
     Component* Attach(std::unique_ptr<Component> c);
+    void CacheActive() const;
+
+    static std::uint64_t structureVersion_;
 
     std::string name_;
     std::string tag_;
     bool activeSelf_ = true;
     bool constructing_ = false;
+    mutable bool activeCached_ = true;
+    mutable std::uint64_t activeVersion_ = 0;
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

@@ -52,6 +52,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
 }
 
 void Scene::AddRoot(GameObject* go, int index) {
+    GameObject::StructureChanged();
     if (std::find(roots_.begin(), roots_.end(), go) != roots_.end()) return;
     if (index < 0 || index > static_cast<int>(roots_.size()))
         roots_.push_back(go);
@@ -60,6 +61,7 @@ void Scene::AddRoot(GameObject* go, int index) {
 }
 
 void Scene::RemoveRoot(GameObject* go) {
+    GameObject::StructureChanged();
     roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end());
 }
 
@@ -75,6 +77,7 @@ void Scene::DestroyAll() {
     for (GameObject* r : roots)
         r->DeliverDestroy();
     roots_.clear();
+    GameObject::StructureChanged();
     // Children first so no object outlives the tree it points into.
     while (!objects_.empty())
         objects_.pop_back();

@@ -4,14 +4,20 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/StaticReset.h"
 
 namespace Engine {
+
+std::uint64_t Transform::poseVersion_ = 1;
+// Forward only: a matrix remembered before the reset must not look current after it.
+static StaticReset resetPoseVersion{ResetScope::Process, [] { Transform::PoseChanged(); }};
 
 // The scene loader sets transforms from the object's own keys, so no component fields here.
 void Transform::Reflect(FieldVisitor&) {}
 
 RectData& Transform::Rect() {
     if (!rect_) throw SceneFault("'" + gameObject().name() + "' has no RectTransform");
+    PoseChanged();  // the caller may change it
     return *rect_;
 }
 
@@ -47,6 +53,7 @@ Vector3 Transform::localPosition() const {
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
+    PoseChanged();
     if (rect_) {
         rect_->anchoredPosition = Vector2{p.x, p.y} - ParentAnchorPoint();
         position_.z = p.z;
@@ -61,7 +68,10 @@ Affine2D Transform::LocalMatrix() const {
 }
 
 Affine2D Transform::LocalToWorld() const {
-    return parent_ ? parent_->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    if (worldVersion_ == poseVersion_) return world_;
+    world_ = parent_ ? parent_->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    worldVersion_ = poseVersion_;
+    return world_;
 }
 
 Vector3 Transform::position() const {
@@ -116,6 +126,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vector3 worldScale = lossyScale();
 
     GameObject& go = gameObject();
+    GameObject::StructureChanged();
+    PoseChanged();
     Scene* oldScene = go.scene();
     Scene* newScene = parent ? parent->gameObject().scene() : oldScene;
     if (parent_) {
@@ -160,6 +172,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
+    GameObject::StructureChanged();
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     index = std::clamp(index, 0, static_cast<int>(s.size()));

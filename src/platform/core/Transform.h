@@ -1,6 +1,7 @@
 #pragma once
 // Transform: position, rotation about z (degrees), scale and the parent/child tree. UI objects carry
 // RectTransform data as well (anchors, pivot, anchored position, size), laid out in their parent's rect.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +29,15 @@ class Transform : public Component {
     Vector3 localPosition() const;
     void SetLocalPosition(Vector3 p);
     float localEulerZ() const { return rotation_; }
-    void SetLocalEulerZ(float degrees) { rotation_ = degrees; }
+    void SetLocalEulerZ(float degrees) {
+        rotation_ = degrees;
+        PoseChanged();
+    }
     Vector3 localScale() const { return scale_; }
-    void SetLocalScale(Vector3 s) { scale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        scale_ = s;
+        PoseChanged();
+    }
 
     // World values (for UI objects: canvas units, 1920x1080 reference, origin bottom left).
     Vector3 position() const;
@@ -48,6 +55,7 @@ class Transform : public Component {
     const RectData& Rect() const;
     void MakeRect() {
         if (!rect_) rect_.emplace();
+        PoseChanged();
     }
     Vector2 anchoredPosition() const { return Rect().anchoredPosition; }
     void SetAnchoredPosition(Vector2 p) { Rect().anchoredPosition = p; }
@@ -67,8 +75,12 @@ class Transform : public Component {
     void SetSiblingIndex(int index);
     bool IsChildOf(const Transform* ancestor) const;
 
+    // Any transform's pose or place in the tree changed: the world matrices remembered are stale.
+    static void PoseChanged() { ++poseVersion_; }
+
   private:
     friend class GameObject;
+    static std::uint64_t poseVersion_;
     Vector2 ParentAnchorPoint() const;  // where this object's anchor lies in the parent's local space
 
     Vector3 position_{};  // local position for plain objects; z only for rect objects
@@ -77,6 +89,9 @@ class Transform : public Component {
     std::optional<RectData> rect_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // LocalToWorld as computed while poseVersion_ had this value (frames read it many times per change).
+    mutable Affine2D world_{};
+    mutable std::uint64_t worldVersion_ = 0;
 };
 
 }  // namespace Engine

@@ -51,6 +51,7 @@ World::~World() {
     while (!services_.empty()) {
         ServiceEntry last = std::move(services_.back());
         services_.pop_back();
+        foundAs_.clear();
         systems_.erase(
             std::remove_if(systems_.begin(), systems_.end(),
                            [&](System* s) { return static_cast<Service*>(s) == last.owned.get(); }),
@@ -73,6 +74,7 @@ bool World::HasCurrent() {
 void World::Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system) {
     if (FindKey(key)) DuplicateService();
     services_.push_back({key, typed, std::move(owned)});
+    foundAs_.clear();
     if (system) systems_.push_back(system);
 }
 
@@ -119,11 +121,13 @@ Scene& World::LoadSceneNow(int buildIndex) {
     auto scene = std::make_unique<Scene>(path, buildIndex);
     Scene& ref = *scene;
     scenes_.push_back(std::move(scene));
+    GameObject::StructureChanged();
     try {
         if (!loader_) throw SceneFault("no scene loader set");
         loader_(ref, path);
     } catch (...) {
         scenes_.pop_back();
+        GameObject::StructureChanged();
         throw;
     }
     ref.SetLoaded(true);
@@ -152,7 +156,10 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 
 void World::Destroy(Object* obj, float delaySeconds) {
     if (!obj) return;
-    if (delaySeconds <= 0) obj->LifeRecord()->destroyRequested = true;
+    if (delaySeconds <= 0) {
+        obj->LifeRecord()->destroyRequested = true;
+        GameObject::StructureChanged();
+    }
     destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds)});
 }
 
@@ -188,10 +195,16 @@ void World::CollectFrom(GameObject& go, bool unpaused) {
 }
 
 const std::vector<LiveBehaviour>& World::CollectBehaviours() {
+    // The walk finds the same list while nothing in the trees changed since the last one.
+    // The pause changes which trees step, so it keys the list as the structure does.
+    if (behavioursVersion_ == GameObject::StructureVersion() && behavioursPaused_ == time_.paused)
+        return behaviours_;
     behaviours_.clear();
     for (const auto& s : scenes_)
         for (GameObject* root : s->Roots())
             CollectFrom(*root, false);
+    behavioursVersion_ = GameObject::StructureVersion();
+    behavioursPaused_ = time_.paused;
     return behaviours_;
 }
 
@@ -229,7 +242,8 @@ void World::Render() {
 
 void World::EndOfFrame() {
     // Destroys that are due, in request order; a destroy requested by an OnDestroy waits its turn.
-    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> due = std::move(dueSpare_);
+    due.clear();
     for (auto it = destroyQueue_.begin(); it != destroyQueue_.end();) {
         if (it->due <= time_.time + 1e-9) {
             due.push_back(*it);
@@ -240,6 +254,8 @@ void World::EndOfFrame() {
     }
     for (auto& d : due)
         if (auto life = d.life.lock(); life && life->object) DestroyImmediate(life->object);
+    due.clear();
+    dueSpare_ = std::move(due);
 
     auto ops = std::move(sceneOps_);
     sceneOps_.clear();
@@ -250,6 +266,7 @@ void World::EndOfFrame() {
                     for (auto& s : scenes_)
                         s->DestroyAll();
                     scenes_.clear();
+                    GameObject::StructureChanged();
                 }
                 LoadSceneNow(op.buildIndex);
             } catch (const SceneFault& e) {
@@ -261,6 +278,7 @@ void World::EndOfFrame() {
             s->DestroyAll();
             scenes_.erase(
                 std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; }));
+            GameObject::StructureChanged();
         } else {
             op.op->error = "scene " + std::to_string(op.buildIndex) + " is not loaded";
         }

@@ -106,9 +106,15 @@ class World {
     // The first service added that is an I (an interface a service implements), or null.
     template <class I>
     I* FindAs() const {
+        // Remembered per interface until the services change (asked per particle system per frame).
+        const void* key = ServiceKey<I>();
+        for (const auto& c : foundAs_)
+            if (c.key == key) return static_cast<I*>(c.found);
+        I* found = nullptr;
         for (const auto& e : services_)
-            if (auto* p = dynamic_cast<I*>(e.owned.get())) return p;
-        return nullptr;
+            if ((found = dynamic_cast<I*>(e.owned.get()))) break;
+        foundAs_.push_back({key, found});
+        return found;
     }
     // Calls f(I&) for every service that is an I, in the order added.
     template <class I, class F>
@@ -191,11 +197,19 @@ class World {
     std::mt19937_64 random_;
     std::vector<LogLine> log_;
     std::vector<ServiceEntry> services_;
+    struct FoundAs {
+        const void* key;
+        void* found;
+    };
+    mutable std::vector<FoundAs> foundAs_;  // FindAs answers; emptied whenever services_ changes
     std::vector<System*> systems_;
     std::vector<LiveBehaviour> behaviours_;
+    std::uint64_t behavioursVersion_ = 0;  // GameObject::StructureVersion() when behaviours_ was collected
+    bool behavioursPaused_ = false;        // and whether the World was paused then
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<PendingDestroy> dueSpare_;  // EndOfFrame's list of the destroys due, kept for reuse
     std::vector<PendingSceneOp> sceneOps_;
     SceneLoader loader_;
 };

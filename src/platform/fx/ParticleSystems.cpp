@@ -22,8 +22,13 @@ void ParticleSystems::Remove(ParticleSystem& p) {
 
 void ParticleSystems::AfterLateUpdate() {
     const float dt = Time::deltaTime();
-    for (ParticleSystem* p : std::vector<ParticleSystem*>(systems_))
+    // A copy (a system may start or end another), in a buffer kept from frame to frame.
+    std::vector<ParticleSystem*> all = std::move(spare_);
+    all.assign(systems_.begin(), systems_.end());
+    for (ParticleSystem* p : all)
         p->Simulate(dt);
+    all.clear();
+    spare_ = std::move(all);
 }
 
 }  // namespace Engine

@@ -31,6 +31,7 @@ class ParticleSystems final : public System, public WorldDrawSource {
 
   private:
     std::vector<ParticleSystem*> systems_;
+    std::vector<ParticleSystem*> spare_;  // AfterLateUpdate's copy
     std::uint32_t seeds_ = 0;
 };
 

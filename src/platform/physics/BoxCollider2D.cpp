@@ -10,12 +10,13 @@ void BoxCollider2D::Reflect(FieldVisitor& v) {
         throw SceneFault("BoxCollider2D.size must be above 0 on both axes");
 }
 
-Collider2D::LocalShape BoxCollider2D::Shape() const {
+void BoxCollider2D::Shape(LocalShape& s) const {
     const Vector2 h = size / 2;
-    LocalShape s;
-    s.points = {offset + Vector2{-h.x, -h.y}, offset + Vector2{h.x, -h.y}, offset + Vector2{h.x, h.y},
-                offset + Vector2{-h.x, h.y}};
-    return s;
+    s.circle = false;
+    s.center = {};
+    s.radius = 0;
+    s.points.assign({offset + Vector2{-h.x, -h.y}, offset + Vector2{h.x, -h.y}, offset + Vector2{h.x, h.y},
+                     offset + Vector2{-h.x, h.y}});
 }
 
 }  // namespace Engine

@@ -8,7 +8,7 @@ class BoxCollider2D : public Collider2D {
     AR_COMPONENT(BoxCollider2D)
   public:
     void Reflect(FieldVisitor& v) override;
-    LocalShape Shape() const override;
+    void Shape(LocalShape& s) const override;
 
     Vector2 size{1, 1};
 };

@@ -9,12 +9,11 @@ void CircleCollider2D::Reflect(FieldVisitor& v) {
     if (v.IsReading() && !(radius > 0)) throw SceneFault("CircleCollider2D.radius must be above 0");
 }
 
-Collider2D::LocalShape CircleCollider2D::Shape() const {
-    LocalShape s;
+void CircleCollider2D::Shape(LocalShape& s) const {
     s.circle = true;
+    s.points.clear();
     s.center = offset;
     s.radius = radius;
-    return s;
 }
 
 }  // namespace Engine

@@ -8,7 +8,7 @@ class CircleCollider2D : public Collider2D {
     AR_COMPONENT(CircleCollider2D)
   public:
     void Reflect(FieldVisitor& v) override;
-    LocalShape Shape() const override;
+    void Shape(LocalShape& s) const override;
 
     float radius = 0.5f;
 };

@@ -40,7 +40,8 @@ class Collider2D : public Component, public ClipSwitchable {
         Vector2 center;               // circle
         float radius = 0;
     };
-    virtual LocalShape Shape() const = 0;
+    // Fills `s` (whose point list is reused from call to call).
+    virtual void Shape(LocalShape& s) const = 0;
 
   protected:
     void OnEnable() override;

@@ -237,7 +237,7 @@ void PhysicsWorld::Impl::Attach(Collider2D& c) {
         c.ownBody_ = b2.CreateBody(&d);
         body = c.ownBody_;
     }
-    c.shapeKey_ = ShapeKey(c);
+    ShapeKey(c, c.shapeKey_);
     BuildFixture(c, *body, c.shapeKey_);
     if (rb) ApplyMass(*rb);
 }
@@ -258,11 +258,12 @@ void PhysicsWorld::Impl::Detach(Collider2D& c) {
     if (rb && rb->body_) ApplyMass(*rb);
 }
 
-std::vector<float> PhysicsWorld::Impl::ShapeKey(const Collider2D& c) const {
-    const Collider2D::LocalShape s = c.Shape();
+void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, std::vector<float>& key) const {
+    Collider2D::LocalShape& s = shapeScratch;
+    c.Shape(s);
     const Transform& frameOf = c.attached_ ? c.attached_->transform() : c.transform();
     const Affine2D m = Frame(frameOf).Inverse() * c.transform().LocalToWorld();
-    std::vector<float> key{s.circle ? 1.0f : 0.0f, c.isTrigger ? 1.0f : 0.0f, c.friction, c.bounciness};
+    key.assign({s.circle ? 1.0f : 0.0f, c.isTrigger ? 1.0f : 0.0f, c.friction, c.bounciness});
     if (s.circle) {
         const Vector2 center = m.Apply(s.center);
         const float scale = std::max(m.ApplyVector({1, 0}).Magnitude(), m.ApplyVector({0, 1}).Magnitude());
@@ -273,7 +274,6 @@ std::vector<float> PhysicsWorld::Impl::ShapeKey(const Collider2D& c) const {
             key.insert(key.end(), {q.x, q.y});
         }
     }
-    return key;
 }
 
 void PhysicsWorld::Impl::BuildFixture(Collider2D& c, b2Body& body, const std::vector<float>& key) {
@@ -380,7 +380,8 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
                 c.ownBody_->SetTransform(at, radians);
         }
     }
-    std::vector<float> key = ShapeKey(c);
+    std::vector<float>& key = keyScratch;
+    ShapeKey(c, key);
     if (SameKey(key, c.shapeKey_)) return;
     b2Body* body = c.ownBody_ ? c.ownBody_ : (c.attached_ ? c.attached_->body_ : nullptr);
     if (!body) return;
@@ -390,7 +391,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
         --suppressEnds;
         c.fixture_ = nullptr;
     }
-    c.shapeKey_ = std::move(key);
+    c.shapeKey_ = key;
     BuildFixture(c, *body, c.shapeKey_);
     rebuilt.insert(c.InstanceId());
     if (c.attached_) ApplyMass(*c.attached_);

@@ -35,11 +35,13 @@ void PolygonCollider2D::Reflect(FieldVisitor& v) {
             "PolygonCollider2D.points must form a convex polygon with an area, corners in order");
 }
 
-Collider2D::LocalShape PolygonCollider2D::Shape() const {
-    LocalShape s;
+void PolygonCollider2D::Shape(LocalShape& s) const {
+    s.circle = false;
+    s.center = {};
+    s.radius = 0;
+    s.points.clear();
     for (Vector2 p : points)
         s.points.push_back(offset + p);
-    return s;
 }
 
 }  // namespace Engine

@@ -12,7 +12,7 @@ class PolygonCollider2D : public Collider2D {
     static constexpr std::size_t kMaxPoints = 8;
 
     void Reflect(FieldVisitor& v) override;
-    LocalShape Shape() const override;
+    void Shape(LocalShape& s) const override;
 
     std::vector<Vector2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
 };

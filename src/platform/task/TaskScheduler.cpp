@@ -105,9 +105,13 @@ void TaskScheduler::ResumeFramePoint() {
         step = {t.deltaTime, t.unscaledDeltaTime};
     }
     // Waits registered from here on land in waits_ and wait for the next frame point.
-    auto batch = std::move(waits_);
-    waits_.clear();
-    std::vector<std::shared_ptr<WaitNode>> kept;
+    // Both lists are buffers kept from frame to frame (a frame point allocates nothing while the
+    // number of waits stays within what it was).
+    std::vector<std::shared_ptr<WaitNode>> batch = std::move(batchSpare_);
+    batch.clear();
+    batch.swap(waits_);
+    std::vector<std::shared_ptr<WaitNode>> kept = std::move(keptSpare_);
+    kept.clear();
     kept.reserve(batch.size());
     for (auto& w : batch) {
         if (!w->handle) continue;  // its frame is gone
@@ -139,7 +143,11 @@ void TaskScheduler::ResumeFramePoint() {
     // Older waits first, then the ones registered during this frame point.
     for (auto& w : waits_)
         kept.push_back(std::move(w));
-    waits_ = std::move(kept);
+    waits_.swap(kept);
+    kept.clear();
+    keptSpare_ = std::move(kept);
+    batch.clear();
+    batchSpare_ = std::move(batch);
     ++completedPoints_;
     inFramePoint_ = false;
 }

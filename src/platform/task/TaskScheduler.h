@@ -51,6 +51,7 @@ class TaskScheduler final : public System {
     static bool HeldByPause(const TaskPromiseBase* p);
 
     std::vector<std::shared_ptr<WaitNode>> waits_;
+    std::vector<std::shared_ptr<WaitNode>> batchSpare_, keptSpare_;  // ResumeFramePoint's buffers
     TaskPromiseBase* live_ = nullptr;  // intrusive list of every task frame created under this scheduler
     std::size_t liveCount_ = 0;
     std::size_t detachedCount_ = 0;
