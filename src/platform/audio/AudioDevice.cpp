@@ -51,7 +51,12 @@ double AudioDevice::Now() {
 }
 
 void AudioDevice::Record(const AudioClip& clip, float volume, bool oneShot) {
-    plays_.push_back({World::HasCurrent() ? Time::frameCount() : 0, clip.name(), volume, oneShot});
+    PlayRecord record{World::HasCurrent() ? Time::frameCount() : 0, clip.name(), volume, oneShot};
+    ++playsTotal_;
+    if (playSink_)
+        playSink_(record);
+    else if (plays_.size() < playLimit_)
+        plays_.push_back(std::move(record));
 }
 
 int AudioDevice::ChunkFor(const AudioClip& clip) {

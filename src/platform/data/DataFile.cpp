@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace Engine {
 
@@ -39,6 +41,71 @@ struct ErrorLocator : nlohmann::json_sax<Json> {
     std::string what;
 };
 
+// Finds the first key that appears twice in one object, and the JSON pointer of its second place.
+struct DuplicateKeyFinder : nlohmann::json_sax<Json> {
+    struct Level {
+        bool object = false;
+        std::set<std::string> keys;
+        std::string key;        // object: the key being read
+        std::size_t index = 0;  // array: elements begun so far
+        std::string pointer;
+    };
+    std::vector<Level> levels;
+    bool found = false;
+    std::string foundPointer;  // of the duplicate
+    std::string foundKey;
+
+    // A value begins: in an array it takes the next index.
+    std::string Here() {
+        if (levels.empty()) return "";
+        Level& top = levels.back();
+        if (top.object) return PointerKey(top.pointer, top.key);
+        return PointerIndex(top.pointer, top.index++);
+    }
+    bool Value() {
+        Here();
+        return true;
+    }
+    bool Open(bool object) {
+        Level level;
+        level.object = object;
+        level.pointer = Here();
+        levels.push_back(std::move(level));
+        return true;
+    }
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override {
+        levels.pop_back();
+        return true;
+    }
+    bool end_array() override {
+        levels.pop_back();
+        return true;
+    }
+    bool key(string_t& k) override {
+        Level& top = levels.back();
+        top.key = k;
+        if (!top.keys.insert(k).second) {
+            found = true;
+            foundKey = k;
+            foundPointer = PointerKey(top.pointer, k);
+            return false;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
 // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." -> "syntax error ..."
 std::string ParserReason(const std::string& what) {
     const auto colon = what.find(": ");
@@ -62,7 +129,15 @@ std::string ReadTextFile(const std::string& path) {
 
 Json ParseJsonText(const std::string& text, const std::string& file) {
     Json doc = Json::parse(text, nullptr, false);
-    if (!doc.is_discarded()) return doc;
+    if (!doc.is_discarded()) {
+        // The parser lets the last of two equal keys win; in a data file that hides a mistake.
+        DuplicateKeyFinder duplicates;
+        Json::sax_parse(text, &duplicates);
+        if (duplicates.found)
+            throw DataFault(file, duplicates.foundPointer,
+                            "the key '" + duplicates.foundKey + "' appears twice");
+        return doc;
+    }
     ErrorLocator locator;
     Json::sax_parse(text, &locator);
     std::size_t line = 1, column = 1;
