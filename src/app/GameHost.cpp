@@ -75,11 +75,18 @@ void ResetProcessState() {
     Engine::StaticReset::Run(Engine::ResetScope::Process);
 }
 
+namespace {
+void StreamLine(std::ofstream& out, const nlohmann::ordered_json& entry) {
+    out << entry.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+}  // namespace
+
 GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     RegisterGameComponents();
     ResetProcessState();
     if (options_.assetsDir.empty()) options_.assetsDir = FindAssetsFolder();
     world_ = std::make_unique<Engine::World>();
+    if (!options_.reportStream.empty()) OpenReportStream();
     // The HTTP client comes first so that it goes last, after the tasks: a dropped task aborts its
     // request into it.
     http_ = &world_->Add<Engine::HttpClient>(options_.http);
@@ -123,6 +130,13 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     // Headless runs play nothing but record every play, like the window does.
     audio_ = &world_->Add<Engine::AudioDevice>(options_.headless ? Engine::AudioDevice::Mode::Headless
                                                                  : Engine::AudioDevice::Mode::Mixer);
+    if (stream_)
+        audio_->SetPlaySink([out = stream_](const Engine::PlayRecord& p) {
+            nlohmann::ordered_json line = {
+                {"frame", p.frame}, {"sound", p.clip}, {"volume", std::round(p.volume * 1e4) / 1e4}};
+            if (p.music) line["music"] = true;
+            StreamLine(*out, line);
+        });
     if (options_.phase)
         RunDemoV2::status = *options_.phase;
     else if (options_.stage == "timed")
@@ -132,10 +146,63 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
 
 GameHost::~GameHost() = default;
 
+namespace {
+std::string ShotName(const ScreenshotRequest& shot) {
+    return "--screenshot " + std::to_string(shot.frame) + ":" + shot.file;
+}
+}  // namespace
+
 void GameHost::Boot() {
     // The player's settings apply before anything sounds or draws.
     GameSettings::ApplyAll();
+    // A screenshot that cannot be taken is found before the run, not after it: a silent skip would
+    // pass for a picture taken.
+    shotTaken_.assign(options_.screenshots.size(), false);
+    for (const ScreenshotRequest& shot : options_.screenshots) {
+        if (options_.frames && shot.frame >= *options_.frames)
+            throw std::runtime_error(ShotName(shot) + ": frame " + std::to_string(shot.frame) +
+                                     " is past the end of the run (its last frame is " +
+                                     std::to_string(*options_.frames - 1) + ")");
+        const std::filesystem::path folder = std::filesystem::path(shot.file).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+            throw std::runtime_error(ShotName(shot) + ": the folder " + folder.string() + " does not exist");
+    }
     world_->LoadSceneNow(0);
+}
+
+void GameHost::OpenReportStream() {
+    // The sinks share the stream, so that a World torn down after the host still has it.
+    stream_ = std::make_shared<std::ofstream>(options_.reportStream, std::ios::binary | std::ios::trunc);
+    if (!*stream_) throw std::runtime_error(options_.reportStream + ": cannot write the report stream");
+    Engine::World* world = world_.get();
+    world_->logSink = [out = stream_, world](const Engine::LogLine& l) {
+        StreamLine(*out, {{"frame", world->FrameIndex()},
+                          {"log", l.text},
+                          {"level", l.level == Engine::LogLevel::Error ? "error" : "info"}});
+    };
+}
+
+void GameHost::FinishReportStream() {
+    if (!stream_) return;
+    stream_->flush();
+    if (!*stream_) throw std::runtime_error(options_.reportStream + ": cannot write the report stream");
+}
+
+void GameHost::SetScript(std::vector<ScriptEvent> events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    script_ = std::move(events);
+    nextEvent_ = 0;
+}
+
+void GameHost::CheckScreenshotsTaken() const {
+    std::string missing;
+    for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+        if (i >= shotTaken_.size() || !shotTaken_[i])
+            missing += (missing.empty() ? "" : ", ") + ShotName(options_.screenshots[i]);
+    if (!missing.empty())
+        throw std::runtime_error(missing + ": not taken, the run ended at frame " + std::to_string(frame()));
 }
 
 void GameHost::SetRenderer(Engine::RenderDevice* device) {
@@ -191,7 +258,18 @@ void GameHost::Step(double realDelta) {
     if (renderer_)
         for (const auto& shot : options_.screenshots)
             if (shot.frame == frame()) renderer_->RequestCapture(shot.file);
+    const std::int64_t thisFrame = frame();
     world_->Frame(realDelta);
+    if (renderer_) {
+        // The game's own screenshots (the Space key) may fail with a log line; a requested one may not.
+        for (const auto& outcome : renderer_->TakeCaptureOutcomes())
+            for (std::size_t i = 0; i < options_.screenshots.size(); ++i) {
+                const ScreenshotRequest& shot = options_.screenshots[i];
+                if (shot.frame != thisFrame || shot.file != outcome.path) continue;
+                if (!outcome.error.empty()) throw std::runtime_error(ShotName(shot) + ": " + outcome.error);
+                if (i < shotTaken_.size()) shotTaken_[i] = true;
+            }
+    }
     Engine::Gizmos::Clear();  // debug lines live for the frame that drew them
     if (options_.headless) SettleHttp();
 }
@@ -295,6 +373,7 @@ nlohmann::ordered_json GameHost::Report() const {
         sounds.push_back(std::move(s));
     }
     r["sounds"] = sounds;
+    r["soundsTotal"] = audio_->PlaysTotal();  // more than the list holds when capped or streamed
     auto log = nlohmann::ordered_json::array();
     for (const auto& line : world_->logLines())
         log.push_back(line.text);
@@ -329,6 +408,7 @@ nlohmann::ordered_json GameHost::Report() const {
     r["tutorial"] = TutorialReport(*world_);
     r["prefs"] = prefs_->Values();
     r["log"] = log;
+    r["logTotal"] = world_->logTotal();
     return r;
 }
 

@@ -2,6 +2,7 @@
 // GameHost: one run of the game on an engine World: registers the components, boots the boot scene,
 // applies scripted input by frame, steps frames and writes the report. The window, the headless
 // driver and the tests all run the game through it.
+#include <fstream>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -46,9 +47,12 @@ class GameHost {
     // The frame about to run (frames are numbered from 0).
     std::int64_t frame() const { return world_->FrameIndex(); }
 
-    // Loads the boot scene; throws Engine::SceneFault on a broken scene file.
+    // Loads the boot scene; throws Engine::SceneFault on a broken scene file, and std::runtime_error
+    // on a --screenshot that cannot be taken (a frame past the end, a folder that does not exist).
     void Boot();
-    void SetScript(std::vector<ScriptEvent> events) { script_ = std::move(events); }
+    // Each event applies at its own frame, whatever its place in the list; events of one frame keep
+    // their order.
+    void SetScript(std::vector<ScriptEvent> events);
     void SetRenderer(Engine::RenderDevice* device);
     // Applies this frame's scripted events and requested screenshots, then runs the frame.
     void Step(double realDelta = kFrameSeconds);
@@ -57,11 +61,18 @@ class GameHost {
         return (options_.frames && frame() >= *options_.frames) || world_->time().quitRequested;
     }
 
+    // Throws std::runtime_error naming every --screenshot the run did not take; call after the last
+    // frame.
+    void CheckScreenshotsTaken() const;
+    // Flushes the --report-stream file; throws std::runtime_error when it could not be written.
+    void FinishReportStream();
+
     nlohmann::ordered_json Report() const;
     void WriteReport(const std::string& path) const;
 
   private:
     void ApplyScript();
+    void OpenReportStream();
     // Headless: every request in flight completes (or fails, or times out) before the next frame.
     void SettleHttp();
 
@@ -76,6 +87,8 @@ class GameHost {
     std::unique_ptr<RunnerPilot> pilot_;  // --autoplay, through the stage
     std::vector<ScriptEvent> script_;
     std::size_t nextEvent_ = 0;
+    std::vector<bool> shotTaken_;            // per options_.screenshots
+    std::shared_ptr<std::ofstream> stream_;  // --report-stream
 };
 
 }  // namespace Game

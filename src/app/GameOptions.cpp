@@ -50,6 +50,9 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
         ->check(CLI::NonNegativeNumber);
     app.add_option("--input", out.inputFile, "JSON list of input events to apply by frame");
     app.add_option("--report", out.reportFile, "Write a JSON report of the state after the last frame");
+    app.add_option("--report-stream", out.reportStream,
+                   "Write each sound play and log line to FILE as it happens (one JSON object a line) "
+                   "instead of keeping them for the report");
     app.add_option("--screenshot", shots, "FRAME:FILE, save that frame as PNG (repeatable)");
     app.add_option("--assets", out.assetsDir, "Play another copy of the assets folder");
     app.add_option("--platform", platform, "Act as this platform: desktop or phone")

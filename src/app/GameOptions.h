@@ -26,6 +26,7 @@ struct GameOptions {
     std::optional<std::int64_t> frames;  // run this many frames, then stop
     std::string inputFile;
     std::string reportFile;
+    std::string reportStream;  // --report-stream: sounds and log lines go here as they happen
     std::vector<ScreenshotRequest> screenshots;
     Engine::PlatformKind platform = Engine::PlatformKind::Desktop;
     bool debugDraw = false;           // --debug-draw: gizmo lines over the world (colliders, the ground ray)

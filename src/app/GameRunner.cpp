@@ -19,7 +19,9 @@ int Fatal(const std::exception& e) {
 }
 
 void Finish(GameHost& host) {
+    host.FinishReportStream();
     if (!host.options().reportFile.empty()) host.WriteReport(host.options().reportFile);
+    host.CheckScreenshotsTaken();
 }
 }  // namespace
 

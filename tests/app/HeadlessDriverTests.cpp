@@ -1,13 +1,18 @@
 // The headless driver as a demo or acceptance run uses it: flags, input file, report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
+#include "app/GameHost.h"
 #include "app/InputScript.h"
+#include "harness/TestGame.h"
+#include "platform/input/Input.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +125,102 @@ TEST(HeadlessDriver, BrokenSceneNamesTheFileAndExitsNonZero) {
     EXPECT_NE(rc, -1);  // an exit, not a crash
     EXPECT_NE(err.find("stage.json"), std::string::npos) << err;
     EXPECT_NE(err.find("/objects/0/components/0"), std::string::npos) << err;
+}
+
+// Each event applies at its own frame whatever its place in the list: two fingers that begin in the
+// same frame stay two fingers though the second is listed after the first one's end.
+TEST(InputScript, EventsApplyAtTheirFrameInAnyOrder) {
+    Game::GameHost host(Harness::HeadlessOptions(Game::Status::Run, 1));
+    host.world().logEcho = false;
+    host.SetScript(Game::ParseInputScript(R"([
+        {"frame": 5, "touch": 0, "at": [100, 100], "phase": "began"},
+        {"frame": 8, "touch": 0, "at": [100, 100], "phase": "ended"},
+        {"frame": 5, "touch": 1, "at": [800, 100], "phase": "began"},
+        {"frame": 9, "touch": 1, "at": [800, 100], "phase": "ended"},
+        {"frame": 2, "key": "W", "down": true}])",
+                                          "t"));
+    host.Boot();
+    const auto& input = host.world().Get<Engine::Input>();
+    std::vector<std::size_t> fingers;
+    bool sawW = false;
+    while (host.frame() < 10) {
+        host.Step();
+        fingers.push_back(input.VisibleTouches().size());
+        sawW = sawW || input.Key(Engine::KeyCode::W);
+    }
+    EXPECT_EQ(fingers, (std::vector<std::size_t>{0, 0, 0, 0, 0, 2, 2, 2, 2, 1}));
+    EXPECT_TRUE(sawW);
+}
+
+// A screenshot that cannot be taken is an error (exit 1), never a silent skip; one that can be is a PNG.
+TEST(HeadlessDriver, AScreenshotThatCannotBeTakenFailsTheRun) {
+    TempDir dir;
+    const std::string good = (dir.path / "ok.png").string();
+    ASSERT_EQ(RunGame("--headless --phase Run --frames 5 --screenshot 4:" + good), 0);
+    EXPECT_GT(fs::file_size(good), 1000u);
+    fs::create_directories(dir.path / "locked");
+    fs::permissions(dir.path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool rootIgnoresModes = ::geteuid() == 0;
+    struct Case {
+        std::string shot, expect;
+    };
+    std::vector<Case> cases = {
+        {"5:" + good, "past the end of the run"},
+        {"2:" + (dir.path / "none/x.png").string(), "does not exist"},
+    };
+    if (!rootIgnoresModes)
+        cases.push_back({"2:" + (dir.path / "locked/x.png").string(), "cannot save frame"});
+    // A directory where the file should go cannot be written by anyone.
+    fs::create_directories(dir.path / "taken.png");
+    cases.push_back({"2:" + (dir.path / "taken.png").string(), "cannot save frame"});
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(RunGame("--headless --phase Run --frames 5 --screenshot " + c.shot, &err, &dir), 1)
+            << c.shot;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.shot << " -> " << err;
+        EXPECT_NE(err.find("--screenshot"), std::string::npos) << err;
+    }
+    fs::permissions(dir.path / "locked", fs::perms::owner_all);
+}
+
+// The report's sound and log lists are whole within the record's limit and say how many there were;
+// --report-stream writes every entry as it happens instead.
+TEST(HeadlessDriver, SoundsAndLogLinesAreCountedOrStreamed) {
+    TempDir dir;
+    const auto kept = dir.path / "kept.json", streamedReport = dir.path / "streamed.json";
+    const auto stream = dir.path / "stream.jsonl";
+    const std::string run = "--headless --seed 5 --phase HitBoss --autoplay 0.8 --seconds 8 --report ";
+    ASSERT_EQ(RunGame(run + kept.string()), 0);
+    ASSERT_EQ(RunGame(run + streamedReport.string() + " --report-stream " + stream.string()), 0);
+    const auto a = ReadJson(kept), b = ReadJson(streamedReport);
+    ASSERT_GT(a["soundsTotal"].get<int>(), 10);
+    EXPECT_EQ(a["sounds"].size(), a["soundsTotal"].get<std::size_t>());
+    EXPECT_EQ(a["log"].size(), a["logTotal"].get<std::size_t>());
+    EXPECT_EQ(b["soundsTotal"], a["soundsTotal"]);
+    EXPECT_TRUE(b["sounds"].empty());
+
+    std::ifstream in(stream);
+    std::string line;
+    auto sounds = nlohmann::json::array();
+    std::size_t logLines = 0;
+    while (std::getline(in, line)) {
+        const auto entry = nlohmann::json::parse(line);
+        if (entry.contains("sound")) {
+            auto s = nlohmann::json{
+                {"frame", entry["frame"]}, {"name", entry["sound"]}, {"volume", entry["volume"]}};
+            if (entry.contains("music")) s["music"] = entry["music"];
+            sounds.push_back(s);
+        } else
+            ++logLines;
+    }
+    EXPECT_EQ(sounds, a["sounds"]);  // the same plays, in the same order
+    EXPECT_EQ(logLines + b["log"].size(), b["logTotal"].get<std::size_t>());
+
+    std::string err;
+    EXPECT_EQ(RunGame("--headless --frames 2 --report-stream " + (dir.path / "no/such/dir.jsonl").string(),
+                      &err, &dir),
+              1);
+    EXPECT_NE(err.find("cannot write the report stream"), std::string::npos) << err;
 }
 
 TEST(InputScript, ParsesEveryKindOfEvent) {

@@ -72,6 +72,37 @@ TEST(AudioDevice, HeadlessRecordsEveryPlayInOrderWithFrameAndVolume) {
     EXPECT_FALSE(w.device.IsOpen());
 }
 
+// A long run keeps a bounded record: every play up to the limit, then only the count; a sink takes
+// every play instead of the record.
+TEST(AudioDevice, TheRecordStopsAtItsLimitAndCountsOnOrGoesToTheSink) {
+    EXPECT_GE(Engine::kRecordLimit, 1000000u);
+    AudioWorld w;
+    AudioSource* src = MakeSource(w);
+    const auto hit = ToneClip("hit");
+    w.device.SetPlayLimit(3);
+    for (int i = 0; i < 5; ++i)
+        src->PlayOneShot(*hit);
+    EXPECT_EQ(w.device.Plays().size(), 3u);
+    EXPECT_EQ(w.device.PlaysTotal(), 5u);
+
+    std::vector<PlayRecord> streamed;
+    w.device.SetPlaySink([&](const PlayRecord& p) { streamed.push_back(p); });
+    src->PlayOneShot(*hit, 0.5f);
+    EXPECT_EQ(w.device.Plays().size(), 3u);
+    EXPECT_EQ(w.device.PlaysTotal(), 6u);
+    ASSERT_EQ(streamed.size(), 1u);
+    EXPECT_FLOAT_EQ(streamed[0].volume, 0.5f);
+
+    // The World's log lines keep the same rule.
+    w.world.logLimit = 2;
+    w.world.logLines().clear();
+    for (int i = 0; i < 4; ++i)
+        Engine::Log::Info("line " + std::to_string(i));
+    ASSERT_EQ(w.world.logLines().size(), 2u);
+    EXPECT_EQ(w.world.logLines()[1].text, "line 1");
+    EXPECT_GE(w.world.logTotal(), 4u);
+}
+
 TEST(AudioDevice, OneShotsOverlapAndLeaveTheSourcesOwnClipAlone) {
     AudioWorld w;
     AudioSource* src = MakeSource(w, "own", 0.5);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "DataTestComponents.h"
 #include "platform/data/AssetDatabase.h"
@@ -11,10 +12,19 @@ namespace DataTest {
 namespace {
 
 struct SvgCase {
-    const char* text;
+    std::string text;
     float width, height;  // expected size, or 0 when `error` is expected
     const char* error;
 };
+
+// A drawing of `paths` full-canvas paths, padded with a comment to at least `bytes`.
+std::string Crowded(std::size_t paths, std::size_t bytes = 0) {
+    std::string s = R"(<svg width="1920" height="1080">)";
+    for (std::size_t i = 0; i < paths; ++i)
+        s += R"(<path d="M0 0H1920V1080H0Z"/>)";
+    if (s.size() < bytes) s += "<!--" + std::string(bytes - s.size(), ' ') + "-->";
+    return s + "</svg>";
+}
 
 TEST(DataAsset, SvgSizeComesFromItsRootElement) {
     const SvgCase cases[] = {
@@ -33,9 +43,14 @@ TEST(DataAsset, SvgSizeComesFromItsRootElement) {
         {R"(<svg width="wide" height="2"/>)", 0, 0, "bad width 'wide'"},
         {R"(<svg viewBox="0 0 -4 4"/>)", 0, 0, "bad viewBox"},
         {R"(<svg width="4)", 0, 0, "malformed"},
+        // At the budget, and one past it.
+        {Crowded(SpriteAsset::kMaxElements - 1), 1920, 1080, nullptr},
+        {Crowded(SpriteAsset::kMaxElements), 0, 0, "has too many elements for a drawing (more than 1000)"},
+        {Crowded(1, SpriteAsset::kMaxBytes - 16), 1920, 1080, nullptr},
+        {Crowded(1, SpriteAsset::kMaxBytes), 0, 0, "is too large for a drawing"},
     };
     for (const SvgCase& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 80));
         if (c.error) {
             try {
                 SpriteAsset::FromText(c.text, "art/t.svg");

@@ -40,6 +40,22 @@ std::string NestedPointer(int depth) {
     return p;
 }
 
+// Prefabs P0..P5, each with ten copies of the next: a million objects from six small files.
+std::map<std::string, std::string> Multiplying() {
+    std::map<std::string, std::string> files{
+        {"scenes/case.json", WithA(R"({"name": "B", "prefab": "prefabs/P0.json"})")}};
+    for (int level = 0; level < 6; ++level) {
+        std::string children;
+        for (int i = 0; i < 10; ++i)
+            children += std::string(i ? ", " : "") +
+                        (level < 5 ? R"({"prefab": "prefabs/P)" + std::to_string(level + 1) + R"(.json"})"
+                                   : std::string(R"({"name": "leaf"})"));
+        files["prefabs/P" + std::to_string(level) + ".json"] =
+            R"({"name": "P", "children": [)" + children + "]}";
+    }
+    return files;
+}
+
 struct ErrorCase {
     const char* name;
     std::map<std::string, std::string> files;  // "scenes/case.json" is loaded
@@ -52,10 +68,10 @@ const ErrorCase kCases[] = {
      {{"scenes/case.json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}"}},
      "",
      "invalid JSON at byte 30 (line 2, column 16)"},
-    {"DuplicateKey",
+    {"DuplicateComponentsList",
      {{"scenes/case.json", WithA(R"({"name": "B", "components": [], "children": [], "components": []})")}},
      "/objects/1/components",
-     "the key is given twice in one object"},
+     "the key 'components' appears twice"},
     {"MissingFile", {}, "", "cannot read: no such file"},
     {"NotAnObject",
      {{"scenes/case.json", "[1, 2]"}},
@@ -206,6 +222,17 @@ const ErrorCase kCases[] = {
       {"prefabs/Y.json", R"({"name": "Y", "children": [{"prefab": "prefabs/X.json"}]})"}},
      "/objects/1/prefab",
      "prefab cycle: prefabs/X.json -> prefabs/Y.json -> prefabs/X.json"},
+    {"DuplicateKey",
+     {{"scenes/case.json", WithA(R"({"name": "B", "position": [1, 2], "position": [3, 4]})")}},
+     "/objects/1/position",
+     "the key 'position' appears twice"},
+    {"DuplicateKeyInPrefab",
+     {{"scenes/case.json", WithA(R"({"name": "B", "prefab": "prefabs/P.json"})")},
+      {"prefabs/P.json",
+       R"({"name": "P", "components": [{"type": "DataTestComp", "type": "DataTestComp"}]})"}},
+     "/objects/1/prefab",
+     "prefabs/P.json: /components/0/type: the key 'type' appears twice"},
+    {"ExpandsTooFar", Multiplying(), "/objects/1/prefab", "expands to more than 100000 objects"},
     {"EventNotAnEntry",
      {{"scenes/case.json", Comp(R"("onFire": ["A.Ping"])")}},
      "/objects/1/components/0/onFire/0",

@@ -421,6 +421,14 @@ TEST_F(RenderOffscreen, CaptureReportsSuccessAndFailureInTheLog) {
     EXPECT_TRUE(has(LogLevel::Error, bad));
     EXPECT_FALSE(has(LogLevel::Info, "Saved frame to " + bad));
     EXPECT_EQ(PngImage::Load(good).width(), 1920);
+    // The outcomes, for a caller that must not go on after a failed capture; taken once.
+    const auto outcomes = device->TakeCaptureOutcomes();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].path, good);
+    EXPECT_EQ(outcomes[0].error, "");
+    EXPECT_EQ(outcomes[1].path, bad);
+    EXPECT_NE(outcomes[1].error.find(bad), std::string::npos);
+    EXPECT_TRUE(device->TakeCaptureOutcomes().empty());
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // fatal, never lost), and a write cut short before its rename leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness/ServicedWorld.h"
 #include "net/NetTestSupport.h"
@@ -116,6 +118,28 @@ TEST(Preferences, AWriteCutShortBeforeItsRenameLeavesTheOldFile) {
     EXPECT_EQ(p.GetString("palyerName"), "old");
     EXPECT_TRUE(p.SetString("palyerName", "newer"));
     EXPECT_EQ(Preferences(dir.path().string()).GetString("palyerName"), "newer");
+}
+
+TEST(Preferences, TempFilesOfKilledSavesAreRemovedAtStart) {
+    TempFolder dir;
+    const std::string file = dir / Preferences::kFileName;
+    std::vector<std::string> killed;
+    for (int i = 0; i < 3; ++i) {
+        killed.push_back(Engine::StageFile(file, "{}"));
+        fs::last_write_time(killed.back(), fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    // Written just now: another process's save in progress, which must keep it.
+    const std::string inFlight = Engine::StageFile(file, "{}");
+    const std::string other = dir / "notes.json.tmp-abc123";
+    std::ofstream(other) << "kept";
+    fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+
+    Preferences p(dir.path().string());
+    EXPECT_EQ(p.GetString("palyerName", "none"), "none");
+    for (const std::string& k : killed)
+        EXPECT_FALSE(fs::exists(k)) << k;
+    EXPECT_TRUE(fs::exists(inFlight));
+    EXPECT_TRUE(fs::exists(other));
 }
 
 TEST(Preferences, IllFormedUtf8InAValueNeverThrows) {

@@ -47,7 +47,8 @@ class Reader {
     // Every key of `object` must be one of `known` (or "comment").
     void OnlyKeys(const Json& object, const std::string& pointer, std::initializer_list<const char*> known,
                   const std::string& what) const {
-        for (const auto& [key, value] : object.items()) {
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();  // a name, not a binding: lambdas may capture it
             if (key == "comment") continue;
             if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) !=
                 known.end())

@@ -60,13 +60,15 @@ class ControllerReader {
     }
 
     void Keys(const Json& obj, const std::string& pointer, std::initializer_list<const char*> allowed) const {
-        for (const auto& [key, value] : obj.items())
+        for (const auto& item : obj.items()) {
+            const std::string& key = item.key();  // a name, not a binding: lambdas may capture it
             if (std::none_of(allowed.begin(), allowed.end(), [&](const char* k) { return key == k; })) {
                 std::string list;
                 for (const char* k : allowed)
                     list += (list.empty() ? "" : ", ") + std::string(k);
                 Fail(PointerKey(pointer, key), "unknown key '" + key + "' (expected " + list + ")");
             }
+        }
     }
 
     static bool Is(const Json& v, Kind k) {

@@ -53,8 +53,13 @@ double AudioDevice::Now() {
     return World::HasCurrent() ? World::Current().time().unscaledTime : 0;
 }
 
-void AudioDevice::Record(const AudioClip& clip, float volume, bool oneShot) {
-    plays_.push_back({World::HasCurrent() ? Time::frameCount() : 0, clip.name(), volume, oneShot});
+void AudioDevice::Record(const AudioClip& clip, float volume, bool oneShot, bool music) {
+    PlayRecord record{World::HasCurrent() ? Time::frameCount() : 0, clip.name(), volume, oneShot, music};
+    ++playsTotal_;
+    if (playSink_)
+        playSink_(record);
+    else if (plays_.size() < playLimit_)
+        plays_.push_back(std::move(record));
 }
 
 int AudioDevice::ChunkFor(const AudioClip& clip) {
@@ -155,7 +160,7 @@ void AudioDevice::PlayMusic(const std::shared_ptr<const AudioClip>& clip, float 
     track.volume = std::clamp(volume, 0.0f, 1.0f);
     track.fade = fadeSeconds > 0 ? 0.0f : 1.0f;
     track.fadeSpeed = speed;
-    plays_.push_back({World::HasCurrent() ? Time::frameCount() : 0, clip->name(), track.volume, false, true});
+    Record(*clip, track.volume, false, true);
     if (const int chunk = ChunkFor(*clip); chunk >= 0) {
         int used = music_.empty() ? -1 : music_.front().channel;
         track.channel = used == MixerOutput::kFirstMusicChannel ? MixerOutput::kFirstMusicChannel + 1

@@ -6,7 +6,9 @@
 // In every mode each play is recorded in order with its frame, clip name and volume, so headless runs
 // and tests can see what would have been heard. Whether a source is playing follows the mixer when it
 // is open, else the clip's length on the World's unscaled clock.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,8 +54,13 @@ class AudioDevice : public System {
     // Null unless the mixer is open.
     MixerOutput* Output() const;
 
+    // Every play asked for goes to the sink when there is one (and is not kept), else into Plays()
+    // while it holds fewer than the limit; PlaysTotal() counts them all.
     const std::vector<PlayRecord>& Plays() const { return plays_; }
     void ClearPlays() { plays_.clear(); }
+    std::uint64_t PlaysTotal() const { return playsTotal_; }
+    void SetPlayLimit(std::size_t limit) { playLimit_ = limit; }
+    void SetPlaySink(std::function<void(const PlayRecord&)> sink) { playSink_ = std::move(sink); }
 
     // The audio source's side. Volumes are final (0..1).
     void PlayOneShot(const AudioClip& clip, float volume);
@@ -95,12 +102,15 @@ class AudioDevice : public System {
 
     int ChunkFor(const AudioClip& clip);
     int ChannelFor(const AudioSource& source);
-    void Record(const AudioClip& clip, float volume, bool oneShot);
+    void Record(const AudioClip& clip, float volume, bool oneShot, bool music = false);
     static double Now();
 
     Mode mode_;
     std::unique_ptr<MixerOutput> mixer_;
     std::vector<PlayRecord> plays_;
+    std::uint64_t playsTotal_ = 0;
+    std::size_t playLimit_ = kRecordLimit;
+    std::function<void(const PlayRecord&)> playSink_;
     std::unordered_map<std::uint64_t, int> chunks_;  // clip id -> mixer chunk (-1: could not convert)
     std::map<const AudioSource*, SourceState> sources_;
     bool warnedChannels_ = false;

@@ -10,7 +10,7 @@ namespace {
 void Write(LogLevel level, const std::string& text) {
     bool echo = true;
     if (World::HasCurrent()) {
-        World::Current().logLines().push_back({level, text});
+        World::Current().AddLogLine({level, text});
         echo = World::Current().logEcho;
     }
     if (echo) std::fprintf(stderr, "%s%s\n", level == LogLevel::Error ? "error: " : "", text.c_str());

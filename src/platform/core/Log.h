@@ -1,5 +1,6 @@
 #pragma once
 // Engine debug log: info and error lines, kept in order so that tests and reports can read them.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ struct LogLine {
     LogLevel level;
     std::string text;
 };
+
+// A long run must not keep every line and sound play it ever made: records (the World's log lines,
+// the audio device's plays) keep this many entries, then only count the rest.
+constexpr std::size_t kRecordLimit = 1000000;
 
 class Log {
   public:

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Engine {
 
@@ -38,15 +39,23 @@ std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
         for (Transform* c : g->transform().Children())
             stack.push_back(&c->gameObject());
     }
+    // One pass that keeps the order of both parts: releasing a big tree must not cost the square of
+    // its size (a failed load of a hundred thousand objects gives them all back at once).
+    std::unordered_set<const GameObject*> inTree;
+    if (subtree.size() > 16) inTree.insert(subtree.begin(), subtree.end());
+    const auto released = [&](const GameObject* g) {
+        return inTree.empty() ? std::find(subtree.begin(), subtree.end(), g) != subtree.end()
+                              : inTree.count(g) != 0;
+    };
     std::vector<std::unique_ptr<GameObject>> out;
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (std::find(subtree.begin(), subtree.end(), it->get()) != subtree.end()) {
-            out.push_back(std::move(*it));
-            it = objects_.erase(it);
-        } else {
-            ++it;
-        }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        if (released(objects_[i].get()))
+            out.push_back(std::move(objects_[i]));
+        else if (kept++ != i)
+            objects_[kept - 1] = std::move(objects_[i]);
     }
+    objects_.resize(kept);
     RemoveRoot(go);
     return out;
 }

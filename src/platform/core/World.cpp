@@ -39,6 +39,14 @@ World::World() : random_(0x5EEDull) {
     LiveWorlds().push_back(this);
 }
 
+void World::AddLogLine(LogLine line) {
+    ++logTotal_;
+    if (logSink)
+        logSink(line);
+    else if (log_.size() < logLimit)
+        log_.push_back(std::move(line));
+}
+
 World::~World() {
     // A World torn down while a newer one runs is current for its own teardown, so that what its
     // objects and services look up is theirs; afterwards the newest World left is current again.

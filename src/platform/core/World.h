@@ -72,6 +72,12 @@ class World {
     std::mt19937_64& random() { return random_; }
     std::vector<LogLine>& logLines() { return log_; }
     bool logEcho = true;
+    // Every line logged goes to the sink when there is one (and is not kept), else into logLines()
+    // while it holds fewer than logLimit; logTotal() counts them all.
+    std::function<void(const LogLine&)> logSink;
+    std::size_t logLimit = kRecordLimit;
+    void AddLogLine(LogLine line);
+    std::uint64_t logTotal() const { return logTotal_; }
     RenderDevice* renderer = nullptr;  // null: nothing is drawn
 
     // Services, one of each type. Add constructs T from `args`, with this World first when T takes
@@ -196,6 +202,7 @@ class World {
     TimeState time_;
     std::mt19937_64 random_;
     std::vector<LogLine> log_;
+    std::uint64_t logTotal_ = 0;
     std::vector<ServiceEntry> services_;
     struct FoundAs {
         const void* key;

@@ -41,29 +41,36 @@ struct ErrorLocator : nlohmann::json_sax<Json> {
     std::string what;
 };
 
-// Finds the first key given twice in one object. The parser keeps only the last of them, so a second
-// "components" list would silently drop the first one's components.
+// Finds the first key that appears twice in one object, and the JSON pointer of its second place.
 struct DuplicateKeyFinder : nlohmann::json_sax<Json> {
-    struct Frame {
+    struct Level {
         bool object = false;
         std::set<std::string> keys;
-        std::string key;       // the object's current key
-        long long index = -1;  // the array's current element
+        std::string key;        // object: the key being read
+        std::size_t index = 0;  // array: elements begun so far
+        std::string pointer;
     };
-    std::vector<Frame> stack;
-    std::string duplicate;  // its JSON pointer, once found
+    std::vector<Level> levels;
+    bool found = false;
+    std::string foundPointer;  // of the duplicate
+    std::string foundKey;
 
-    void Element() {
-        if (!stack.empty() && !stack.back().object) ++stack.back().index;
-    }
-    std::string Pointer() const {
-        std::string p;
-        for (const Frame& f : stack)
-            p = f.object ? PointerKey(p, f.key) : PointerIndex(p, static_cast<std::size_t>(f.index));
-        return p;
+    // A value begins: in an array it takes the next index.
+    std::string Here() {
+        if (levels.empty()) return "";
+        Level& top = levels.back();
+        if (top.object) return PointerKey(top.pointer, top.key);
+        return PointerIndex(top.pointer, top.index++);
     }
     bool Value() {
-        Element();
+        Here();
+        return true;
+    }
+    bool Open(bool object) {
+        Level level;
+        level.object = object;
+        level.pointer = Here();
+        levels.push_back(std::move(level));
         return true;
     }
     bool null() override { return Value(); }
@@ -73,28 +80,25 @@ struct DuplicateKeyFinder : nlohmann::json_sax<Json> {
     bool number_float(number_float_t, const string_t&) override { return Value(); }
     bool string(string_t&) override { return Value(); }
     bool binary(binary_t&) override { return Value(); }
-    bool start_object(std::size_t) override {
-        Element();
-        stack.push_back({true, {}, {}, -1});
-        return true;
-    }
-    bool key(string_t& k) override {
-        stack.back().key = k;
-        if (stack.back().keys.insert(k).second) return true;
-        duplicate = Pointer();
-        return false;
-    }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
     bool end_object() override {
-        stack.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        Element();
-        stack.push_back({false, {}, {}, -1});
+        levels.pop_back();
         return true;
     }
     bool end_array() override {
-        stack.pop_back();
+        levels.pop_back();
+        return true;
+    }
+    bool key(string_t& k) override {
+        Level& top = levels.back();
+        top.key = k;
+        if (!top.keys.insert(k).second) {
+            found = true;
+            foundKey = k;
+            foundPointer = PointerKey(top.pointer, k);
+            return false;
+        }
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -126,10 +130,12 @@ std::string ReadTextFile(const std::string& path) {
 Json ParseJsonText(const std::string& text, const std::string& file) {
     Json doc = Json::parse(text, nullptr, false);
     if (!doc.is_discarded()) {
-        DuplicateKeyFinder finder;
-        Json::sax_parse(text, &finder);
-        if (!finder.duplicate.empty())
-            throw DataFault(file, finder.duplicate, "the key is given twice in one object");
+        // The parser lets the last of two equal keys win; in a data file that hides a mistake.
+        DuplicateKeyFinder duplicates;
+        Json::sax_parse(text, &duplicates);
+        if (duplicates.found)
+            throw DataFault(file, duplicates.foundPointer,
+                            "the key '" + duplicates.foundKey + "' appears twice");
         return doc;
     }
     ErrorLocator locator;

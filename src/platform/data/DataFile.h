@@ -14,7 +14,8 @@ using Json = nlohmann::json;
 
 // The whole file as bytes; SceneFault "<path>: cannot read ..." when it cannot be read.
 std::string ReadTextFile(const std::string& path);
-// Parses JSON text; invalid text is a SceneFault naming the file, the byte offset, line and column.
+// Parses JSON text; invalid text is a SceneFault naming the file, the byte offset, line and column; a
+// key given twice in one object is a SceneFault naming the file and the pointer of its second place.
 Json ParseJsonText(const std::string& text, const std::string& file);
 Json ParseJsonFile(const std::string& path);
 

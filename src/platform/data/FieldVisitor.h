@@ -122,6 +122,11 @@ const RefBinder& BinderFor() {
 }
 
 template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
 void FieldVisitor::Value(T& v) {
     if constexpr (std::is_enum_v<T>) {
         int i = static_cast<int>(v);
@@ -133,8 +138,7 @@ void FieldVisitor::Value(T& v) {
         VisitPrefab(v);
     } else if constexpr (std::is_base_of_v<AssetBase, T>) {
         VisitAsset(v);
-    } else if constexpr (requires(std::vector<typename T::value_type> & l) { l = v; } &&
-                         !std::is_same_v<T, std::string>) {
+    } else if constexpr (IsVector<T>::value) {
         const std::size_t n = BeginList(v.size());
         if (IsReading()) v.resize(n);
         for (std::size_t i = 0; i < v.size(); ++i) {

@@ -134,6 +134,15 @@ bool ParseViewBox(const std::string& text, float& w, float& h) {
 
 SpriteAsset SpriteAsset::FromText(std::string svg, const std::string& relativePath) {
     const std::string who = "asset '" + relativePath + "'";
+    if (svg.size() > kMaxBytes)
+        throw SceneFault(who + " is too large for a drawing (" + std::to_string(svg.size()) +
+                         " bytes; at most " + std::to_string(kMaxBytes) + ")");
+    std::size_t elements = 0;
+    for (std::size_t i = 0; i + 1 < svg.size(); ++i)
+        if (svg[i] == '<' && std::isalpha(static_cast<unsigned char>(svg[i + 1])) &&
+            ++elements > kMaxElements)
+            throw SceneFault(who + " has too many elements for a drawing (more than " +
+                             std::to_string(kMaxElements) + ")");
     const std::size_t root = FindRootElement(svg);
     const bool isSvg = root != std::string::npos && svg.compare(root, 4, "<svg") == 0 &&
                        root + 4 < svg.size() &&

@@ -69,6 +69,9 @@ GameObject* TreeBuilder::BuildObject(const Json& object, const std::string& poin
         if (!OneOf(key, kObjectKeys))
             Fail(PointerKey(pointer, key),
                  "unknown key '" + key + "' (an object has " + Listed(kObjectKeys) + ")");
+    if (++session_.objects > kMaxObjectsPerBuild)
+        Fail(pointer, "expands to more than " + std::to_string(kMaxObjectsPerBuild) +
+                          " objects (nested prefabs multiply)");
 
     GameObject* go = object.contains("prefab") ? CreateFromPrefab(object, pointer, scene, parent, top)
                                                : CreatePlain(object, pointer, scene, parent, top);

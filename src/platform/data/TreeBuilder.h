@@ -24,7 +24,12 @@ struct PrefabAsset;
 struct BuildSession {
     AssetDatabase& assets;
     std::vector<const PrefabAsset*> prefabChain;  // prefabs being built, outermost first (cycle guard)
+    std::size_t objects = 0;                      // built so far, nested prefab copies included
 };
+
+// More objects than this from one load or instantiation are taken for a broken or hostile file: nested
+// prefabs multiply, and a few small files could otherwise ask for more memory than the machine has.
+constexpr std::size_t kMaxObjectsPerBuild = 100000;
 
 class TreeBuilder : public JsonReadContext {
   public:

@@ -1,6 +1,7 @@
 #include "platform/storage/Preferences.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -58,6 +59,26 @@ std::string Stamp() {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
+}
+
+// A write killed between its temp file and the rename leaves the temp file behind; each such kill
+// would leave one more. One that has not changed for a minute is no write in progress (a save takes
+// milliseconds), so another process saving into the same folder keeps its own.
+void RemoveLeftoverTempFiles(const std::string& folder) {
+    constexpr auto kSettled = std::chrono::minutes(1);
+    const std::string prefix = std::string(Preferences::kFileName) + ".tmp-";
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+        const auto written = fs::last_write_time(it->path(), ec);
+        if (ec || fs::file_time_type::clock::now() - written < kSettled) continue;
+        if (fs::remove(it->path(), ec)) ++removed;
+    }
+    if (removed > 0)
+        Log::Info("preferences: removed " + std::to_string(removed) + " leftover temp file" +
+                  (removed == 1 ? "" : "s") + " of an interrupted save");
 }
 
 }  // namespace
@@ -123,6 +144,7 @@ void Preferences::EnsureLoaded() {
             return;
         }
         path = FilePath();
+        RemoveLeftoverTempFiles(folder);
     } catch (const std::exception& e) {
         Log::Error(std::string("preferences: ") + e.what() + "; starting with empty preferences");
         return;

@@ -2,13 +2,15 @@
 // LruCache: a map that forgets its least recently used entries past a count or a total cost (bytes of
 // texture memory, say). Values are owned; evicting one destroys it.
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <map>
 #include <utility>
 
 namespace Engine {
 
-template <class Key, class Value>
+// `Less` must be transparent to look up by anything that compares with keys.
+template <class Key, class Value, class Less = std::less<>>
 class LruCache {
   public:
     LruCache(std::size_t maxEntries, std::size_t maxCost) : maxEntries_(maxEntries), maxCost_(maxCost) {}
@@ -60,7 +62,7 @@ class LruCache {
     std::size_t maxEntries_, maxCost_;
     std::size_t cost_ = 0;
     std::list<Node> order_;
-    std::map<Key, Iter, std::less<>> index_;
+    std::map<Key, Iter, Less> index_;
 };
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlQuadPainter.h"
@@ -31,6 +32,7 @@ struct SdlRenderDevice::Impl {
     std::unique_ptr<SdlTextPainter> text;
     DrawList list;
     std::vector<std::string> captures;
+    std::vector<CaptureOutcome> outcomes;
     SDL_Rect view{};  // this frame's letterboxed reference screen, output pixels
 
     explicit Impl(SurfacePtr s, RendererPtr r) : surface(std::move(s)), renderer(std::move(r)) {
@@ -45,7 +47,8 @@ struct SdlRenderDevice::Impl {
     bool DrawTurned(SdlSprite& sprite, const Affine2D& m, const DrawItem& item, const QuadUv& uv);
     // Whether drawing the item leaves nothing of `view` showing through.
     bool Hides(const DrawItem& item, const Affine2D& toOutput, const SDL_Rect& view);
-    void Capture(const std::string& path);
+    // Empty when saved, else why not (also logged).
+    std::string Capture(const std::string& path);
 };
 
 namespace {
@@ -153,6 +156,10 @@ void SdlRenderDevice::RequestCapture(const std::string& path) {
     impl_->captures.push_back(path);
 }
 
+std::vector<RenderDevice::CaptureOutcome> SdlRenderDevice::TakeCaptureOutcomes() {
+    return std::exchange(impl_->outcomes, {});
+}
+
 void SdlRenderDevice::DrawFrame(World& world) {
     SDL_Renderer* r = impl_->renderer.get();
     BuildDrawList(world, impl_->list);
@@ -212,7 +219,7 @@ void SdlRenderDevice::DrawFrame(World& world) {
     auto captures = std::move(impl_->captures);
     impl_->captures.clear();
     for (const std::string& path : captures)
-        impl_->Capture(path);
+        impl_->outcomes.push_back({path, impl_->Capture(path)});
     SDL_RenderPresent(r);
 }
 
@@ -289,19 +296,18 @@ bool SdlRenderDevice::Impl::Hides(const DrawItem& item, const Affine2D& toOutput
     return sprite && sprite->opaque;
 }
 
-void SdlRenderDevice::Impl::Capture(const std::string& path) {
+std::string SdlRenderDevice::Impl::Capture(const std::string& path) {
+    const auto fail = [&](const std::string& why) {
+        Log::Error(why);
+        return why;
+    };
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer.get(), &w, &h);
     SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!shot) {
-        Log::Error("render: cannot save frame to " + path + ": " + SDL_GetError());
-        return;
-    }
+    if (!shot) return fail("render: cannot save frame to " + path + ": " + SDL_GetError());
     if (SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) !=
-        0) {
-        Log::Error("render: cannot read the frame for " + path + ": " + SDL_GetError());
-        return;
-    }
+        0)
+        return fail("render: cannot read the frame for " + path + ": " + SDL_GetError());
     // The screen is opaque. SDL's blend blitters leave the target's alpha a little under 255 where
     // translucent texels land; that must not make the picture translucent.
     for (int y = 0; y < h; ++y) {
@@ -309,11 +315,10 @@ void SdlRenderDevice::Impl::Capture(const std::string& path) {
         for (int x = 0; x < w; ++x)
             row[x] |= 0xFF000000u;
     }
-    if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
-        Log::Error("render: cannot save frame to " + path + ": " + IMG_GetError());
-        return;
-    }
+    if (IMG_SavePNG(shot.get(), path.c_str()) != 0)
+        return fail("render: cannot save frame to " + path + ": " + IMG_GetError());
     Log::Info("Saved frame to " + path);
+    return {};
 }
 
 }  // namespace Engine

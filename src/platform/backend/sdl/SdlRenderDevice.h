@@ -25,6 +25,7 @@ class SdlRenderDevice final : public RenderDevice {
 
     void DrawFrame(World& world) override;
     void RequestCapture(const std::string& path) override;
+    std::vector<CaptureOutcome> TakeCaptureOutcomes() override;
 
     // Output size in pixels (the window's drawable size, or 1920x1080 offscreen).
     Vector2 OutputSize() const;

@@ -44,8 +44,21 @@ class SdlSpriteCache {
     using Key = std::tuple<bool, std::string, int, int>;
     using KeyView = std::tuple<bool, std::string_view, int, int>;
     SDL_Renderer* renderer_;
-    LruCache<Key, SdlSprite> cache_{512, 192u << 20};
-    std::set<Key, std::less<>> failed_;
+    // Compares keys and views as views: a tuple of string and one of string_view are not comparable
+    // with every compiler's library.
+    struct KeyLess {
+        using is_transparent = void;
+        static KeyView View(const Key& k) {
+            return {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)};
+        }
+        static const KeyView& View(const KeyView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a) < View(b);
+        }
+    };
+    LruCache<Key, SdlSprite, KeyLess> cache_{512, 192u << 20};
+    std::set<Key, KeyLess> failed_;
     std::size_t rasterCount_ = 0;
 };
 
