@@ -231,7 +231,8 @@ TEST_F(LeaderBoardClient, FailuresLeaveTheCacheAsItWas) {
         {"connection refused", refused.Url(), [] {}, "onnect", kAnswers},
         {"HTTP 500", failing.Url(), [&] { failing.Answer(500, "A,1"); }, "HTTP status 500", kAnswers},
         {"a certificate from another CA", otherCa.Url(), [] {}, "certificate", kAnswers},
-        {"a server that never answers", silent.Url(), [] {}, "timed out", kSilence},
+        // curl says "timed out" or, when the limit falls in the TLS handshake, "SSL connection timeout".
+        {"a server that never answers", silent.Url(), [] {}, "time", kSilence},
         {"a 10 MB body", failing.Url(), [&] { failing.Answer(200, "A," + tenMegabytes); }, "larger than",
          kAnswers},
         {"a 10 MB body in chunks", failing.Url(), [&] { failing.Answer(200, "A," + tenMegabytes, true); },
