@@ -340,6 +340,21 @@ TEST(TimedStage, TheBattleHudIsTheLevelsWiredToTheRunManager) {
     EXPECT_EQ(Game::HitManager::Combo, 1);
 }
 
+TEST(TimedStage, TheBossBreakGaugeShowsWithTheBattleNotOnTheWayIn) {
+    TestGame g(Timed());
+    RunUntil(
+        g, [] { return RunManager::status == RunStatus::LastRun; }, 17);
+    ASSERT_EQ(RunManager::status, RunStatus::LastRun);
+    g.RunFrames(2);
+    Game::Enemy* boss = g.Battle().enemy.Get();
+    ASSERT_TRUE(boss && boss->breakBar);
+    EXPECT_FALSE(boss->breakBar->gameObject().activeInHierarchy());
+    RunUntil(
+        g, [] { return RunDemoV2::status == Status::HitBoss; }, 30);
+    g.RunFrames(1);
+    EXPECT_TRUE(boss->breakBar->gameObject().activeInHierarchy());
+}
+
 TEST(TimedStage, ANewPlayStartsTheTimedRunAfresh) {
     TestGame g(Timed());
     RunUntil(
