@@ -118,9 +118,18 @@ void RunPlayer::RigControl() {
     }
 }
 
+// In the battle the character stands still: a defeated enemy's flying parts weigh far more than it
+// and would shove it (and the camera that follows it) back along the level.
+void RunPlayer::HoldBattlePlace() {
+    if (rigidbody2D->isKinematic()) return;
+    rigidbody2D->SetVelocity({0, 0});
+    rigidbody2D->SetKinematic(true);
+}
+
 void RunPlayer::OnGroundCheck() {
     if (RunDemoBase::status == Status::HitBoss) {
         if (RunEffect->IsPlaying()) RunEffect->Stop();
+        HoldBattlePlace();
         return;
     }
     if (RunDemoBase::status != Status::Run) return;

@@ -95,6 +95,7 @@ class RunPlayer : public Engine::Component {
     void PlayerHP();
     void RigControl();
     void OnGroundCheck();
+    void HoldBattlePlace();
     // The ground ray as a debug line (drawn only with --debug-draw).
     void OnDrawGizmos();
 

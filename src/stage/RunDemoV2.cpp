@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/HitManager.h"
+#include "enemies/Enemy.h"
 #include "frame/TagName.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -92,6 +93,9 @@ void RunDemoV2::UI_Swich_HitBoss() {
 void RunDemoV2::UISwichUI_Finish(const FinishData& finishData) {
     UI_InRunnig->SetActive(false);
     UI_HitBoss->SetActive(false);
+    // The enemy's break gauge is part of the battle HUD, though the enemy carries it.
+    if (CommandRow* row = CommandRow::hitManager.Get(); row && row->enemy && row->enemy->breakBar)
+        row->enemy->breakBar->gameObject().SetActive(false);
     UI_Finish->gameObject().SetActive(true);
     UI_Finish->Activity(finishData);
 }

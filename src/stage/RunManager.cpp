@@ -80,6 +80,8 @@ void RunManager::BossEntry() {
     if (!Boss) throw Engine::SceneFault("RunManager.Boss has no template");
     Game::Enemy* boss = Engine::Instantiate(Boss);
     boss->transform().SetPosition(BossInsPos);
+    // Its break gauge belongs to the battle HUD: shown with it, not over the time bar on the way in.
+    if (boss->breakBar) boss->breakBar->gameObject().SetActive(false);
     Engine::DOMove(boss->transform(), BossTartgetPos, kBossApproach);
     Engine::Log::Info(std::string("進入 ") + Engine::EnumName(status));
     HitManager* battle = gameObject().GetComponent<HitManager>();
@@ -96,6 +98,9 @@ void RunManager::OpenBattle() {
     Engine::Log::Info(std::string("進入 ") + Engine::EnumName(status));
     RunDemoV2::status = Game::Status::HitBoss;
     RunDemoV2::runDemo->UI_Swich_HitBoss();
+    if (HitManager* battle = gameObject().GetComponent<HitManager>();
+        battle && battle->enemy && battle->enemy->breakBar)
+        battle->enemy->breakBar->gameObject().SetActive(true);
 }
 
 void RunManager::EnemyDead() {

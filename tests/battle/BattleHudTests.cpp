@@ -7,9 +7,11 @@
 
 #include "battle/HeroHpBar.h"
 #include "battle/TrickLegend.h"
+#include "enemies/Enemy.h"
 #include "harness/TestGame.h"
 #include "platform/core/GameObject.h"
 #include "runner/RunPlayer.h"
+#include "stage/RunDemoV2.h"
 
 using Game::ArrowState;
 using Harness::TestGame;
@@ -90,4 +92,16 @@ TEST(BattleHud, EachTrickIsExplainedOnceAndNeverAgainAfterARestart) {
     g.RunFrames(1);
     ASSERT_TRUE(Legend().Showing());
     EXPECT_EQ(Legend().Shown(), ArrowState::Swap);
+}
+
+// Nothing of the battle shows on the results: the enemy's break gauge goes with the battle HUD.
+TEST(BattleHud, TheResultsHideTheEnemysBreakGauge) {
+    TestGame g;
+    g.RunFrames(2);
+    Game::Enemy* enemy = g.Battle().enemy.Get();
+    ASSERT_TRUE(enemy && enemy->breakBar);
+    EXPECT_TRUE(enemy->breakBar->gameObject().activeInHierarchy());
+    Game::RunDemoV2::runDemo->UISwichUI_Finish(Game::FinishData{});
+    g.RunFrames(1);
+    EXPECT_FALSE(enemy->breakBar->gameObject().activeInHierarchy());
 }

@@ -221,6 +221,22 @@ TEST(Enemy, ExplosionPushesThePartsWithinFiveUnitsOnly) {
     }
 }
 
+// The parts weigh far more than the character: landing on it, they would shove it (and the camera
+// that follows it) back along the level, the enemy off the screen and under the buttons.
+TEST(Enemy, FlyingPartsNeverShoveTheCharacterOutOfItsPlace) {
+    Battle b;
+    Game::RunPlayer& hero = *Game::RunPlayer::runPlayer;
+    b.g.RunSeconds(1);
+    const Engine::Vector3 place = hero.transform().position();
+    for (int i = 0; i < 6; ++i) {
+        b.E().Hp = 1;
+        b.E().GetHit(1);
+        b.g.RunSeconds(2.5);
+        EXPECT_NEAR(hero.transform().position().x, place.x, 1e-3) << i;
+        EXPECT_NEAR(hero.transform().position().y, place.y, 1e-3) << i;
+    }
+}
+
 TEST(Enemy, SpawnerKeepsTwoEnemiesThroughManyDefeats) {
     Battle b;
     for (int i = 0; i < 15; ++i) {

@@ -2,6 +2,8 @@
 // ranking into the top 50, the nickname dialog, the post, the leaderboard list and the restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -316,3 +318,39 @@ TEST(ResultsScreen, ATextEventWithoutAFocusedFieldIsLoggedAndIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+Engine::Rect ScreenBounds(const Engine::Transform& t) {
+    const Engine::Rect r = t.LocalRect();
+    const Engine::Affine2D m = t.LocalToWorld();
+    const Engine::Vector2 a = m.Apply({r.x, r.y}), b = m.Apply({r.x + r.width, r.y + r.height});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+bool Overlap(const Engine::Rect& a, const Engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+// The floating messages of the results screen are read beside the panel and the nickname card,
+// never over their titles, for as long as they rise.
+TEST(ResultsScreen, MessagesStayClearOfThePanelAndTheNameCard) {
+    Game_ s("Stored");
+    EndPlay(1, 2, 300);
+    s.g->RunFrames(1);
+    auto* point = Engine::GameObject::Find("MessagePoint");
+    ASSERT_TRUE(point && point->transform().childCount() > 0);
+    const Engine::Transform& message = *point->transform().GetChild(0);
+    const Engine::Rect panel =
+        ScreenBounds(*Engine::GameObject::Find("UI_Finish")->transform().Find("Panel"));
+    const Engine::Rect card =
+        ScreenBounds(*Engine::GameObject::Find("UI_Finish")->transform().Find("NameDialog/Card"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Overlap(ScreenBounds(message), panel));
+        EXPECT_FALSE(Overlap(ScreenBounds(message), card));
+        s.g->RunSeconds(1);
+    }
+}

@@ -13,6 +13,7 @@
 #include "harness/TestGame.h"
 #include "platform/core/StaticReset.h"
 #include "platform/core/Time.h"
+#include "platform/render/Image.h"
 #include "results/InFinish.h"
 #include "runner/RunPlayer.h"
 #include "runner/UPDownMove.h"
@@ -314,6 +315,44 @@ TEST(TimedStage, TheBattleTakesEverySourceAndEndsOnTheResultsPanel) {
     g.RunSeconds(2);
     EXPECT_TRUE(RunDemoV2::runDemo->UI_Finish->WasShown());
     EXPECT_TRUE(RunDemoV2::runDemo->UI_Finish->gameObject().activeSelf());
+}
+
+// The timed stage's battle HUD is the level's: hero HP panel, edge-vignette mistake flash, the
+// trick legend, with the buttons and the flash wired to the HitManager on the RunManager object.
+TEST(TimedStage, TheBattleHudIsTheLevelsWiredToTheRunManager) {
+    TestGame g(Timed());
+    RunUntil(
+        g, [] { return RunDemoV2::status == Status::HitBoss; }, 17);
+    ASSERT_EQ(RunDemoV2::status, Status::HitBoss);
+    g.RunFrames(2);
+    for (const char* name : {"HeroHp", "TrickLegend", "MistakeVignette", "BossHp", "EnemyAtkBar"})
+        EXPECT_NE(Engine::GameObject::Find(name), nullptr) << name;
+    auto* vignette = Engine::GameObject::Find("MistakeVignette")->GetComponent<Engine::Image>();
+    ASSERT_NE(vignette, nullptr);
+    g.EnterWrong();
+    g.RunFrames(3);
+    EXPECT_GT(vignette->color().a, 0.3f);
+    g.RunSeconds(0.6);
+    EXPECT_FLOAT_EQ(vignette->color().a, 0.0f);
+    const std::string front = g.Slot(1).ArrowDriect;
+    const char* button = front == "⇧" ? "up" : front == "⇦" ? "left" : front == "⇩" ? "down" : "right";
+    EXPECT_TRUE(g.Click(button));
+    EXPECT_EQ(Game::HitManager::Combo, 1);
+}
+
+TEST(TimedStage, TheBossBreakGaugeShowsWithTheBattleNotOnTheWayIn) {
+    TestGame g(Timed());
+    RunUntil(
+        g, [] { return RunManager::status == RunStatus::LastRun; }, 17);
+    ASSERT_EQ(RunManager::status, RunStatus::LastRun);
+    g.RunFrames(2);
+    Game::Enemy* boss = g.Battle().enemy.Get();
+    ASSERT_TRUE(boss && boss->breakBar);
+    EXPECT_FALSE(boss->breakBar->gameObject().activeInHierarchy());
+    RunUntil(
+        g, [] { return RunDemoV2::status == Status::HitBoss; }, 30);
+    g.RunFrames(1);
+    EXPECT_TRUE(boss->breakBar->gameObject().activeInHierarchy());
 }
 
 TEST(TimedStage, ANewPlayStartsTheTimedRunAfresh) {
