@@ -36,7 +36,13 @@ struct GameOptions {
     Engine::HttpSettings http;        // --leaderboard-ca and the --http-* limits
     // --autoplay ACCURACY: the battle bot plays, right this share of the time.
     std::optional<double> autoplay;
-    int reactionMs = 250;  // --reaction-ms: the bot's time from a new front arrow to its key
+    int reactionMs = 250;      // --reaction-ms: the bot's time from a new front arrow to its key
+    std::string autoplayName;  // --autoplay-name: the nickname the bot types when asked; empty: none
+    // --plays N: the run ends after N finished plays (0: never); the bot presses restart after each.
+    std::optional<int> plays;
+    std::string recordFile;  // --record: write the run's record (seed, flags, input events) here
+    std::string replayFile;  // --replay: play a recorded run back
+    std::vector<std::uint64_t> expectedHashes;  // from the replayed record: its state hash per second
 };
 
 // Parses argv. On --help prints the usage and returns exit code 0; on a bad flag prints one clear
