@@ -120,6 +120,8 @@ void AutoPlayer::Results(InFinish& finish, std::int64_t frame, std::vector<Scrip
     const std::int64_t countedUp =
         finish.ShownAtFrame() + static_cast<std::int64_t>(InFinish::kCountUpSeconds * 60);
     if (frame - endedAt_ < kRestartAfterFrames || frame < countedUp) return;
+    // The button may not be up yet (the panel still coming in): press once it can be pressed.
+    if (!finish.reStartBtn || !finish.reStartBtn->IsActiveAndEnabled()) return;
     out.push_back(Click(frame, "reStartBtn"));
     restartedFor_ = finish.ShownAtFrame();
     endedAt_ = -1;
