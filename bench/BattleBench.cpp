@@ -22,6 +22,7 @@
 #include "EnemyBench.h"
 #include "ResultsBench.h"
 #include "RunnerBench.h"
+#include "SoakBench.h"
 #include "app/GameHost.h"
 #include "platform/backend/sdl/SdlBaseline.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
@@ -195,6 +196,26 @@ void StartUp(Bench::BenchTable& table, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "soak") {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        Bench::SoakOptions o;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            const bool more = i + 1 < argc;
+            if (a == "--minutes" && more)
+                o.minutes = std::atof(argv[++i]);
+            else if (a == "--accuracy" && more)
+                o.accuracy = std::atof(argv[++i]);
+            else if (a == "--warmup" && more)
+                o.warmupPlays = std::atoi(argv[++i]);
+            else {
+                std::fprintf(stderr, "unknown argument '%s'\n", a.c_str());
+                return 2;
+            }
+        }
+        return Bench::RunSoak(o);
+    }
     if (argc > 1 && std::string(argv[1]) == "difficulty") {
         Bench::DifficultyOptions o;
         for (int i = 2; i < argc; ++i) {

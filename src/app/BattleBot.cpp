@@ -16,13 +16,17 @@ constexpr std::array<const char*, 4> kSymbols{"⇧", "⇦", "⇩", "⇨"};
 constexpr std::array<Engine::KeyCode, 4> kKeys{Engine::KeyCode::W, Engine::KeyCode::A, Engine::KeyCode::S,
                                                Engine::KeyCode::D};
 
-int SymbolIndex(const std::string& symbol) {
+}  // namespace
+
+int BattleBot::SymbolIndex(const std::string& symbol) {
     for (std::size_t i = 0; i < kSymbols.size(); ++i)
         if (symbol == kSymbols[i]) return static_cast<int>(i);
     return -1;
 }
 
-}  // namespace
+Engine::KeyCode BattleBot::KeyFor(int symbolIndex) {
+    return kKeys[static_cast<std::size_t>(symbolIndex) % kKeys.size()];
+}
 
 BattleBot::BattleBot(double accuracy, int reactionMs, std::uint64_t seed)
     : accuracy_(accuracy), reactionSeconds_(reactionMs / 1000.0), random_(seed ^ 0x9E3779B97F4A7C15ull) {}

@@ -4,6 +4,7 @@
 // a share of entries wrong. Its random source is its own, so a bot run keeps the game's sequence.
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "platform/input/Input.h"
 
@@ -16,6 +17,10 @@ namespace Game {
 class BattleBot {
   public:
     BattleBot(double accuracy, int reactionMs, std::uint64_t seed);
+
+    // The direction symbols ⇧ ⇦ ⇩ ⇨ as 0..3 (-1: not a symbol), and the key that enters each.
+    static int SymbolIndex(const std::string& symbol);
+    static Engine::KeyCode KeyFor(int symbolIndex);
 
     // Called before each frame; queues at most one key change.
     void BeforeFrame(Engine::World& world, double frameSeconds);

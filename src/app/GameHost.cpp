@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -94,12 +95,18 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     Engine::CanvasSize::SetScreen(options_.screenWidth, options_.screenHeight);
     world_->Get<Engine::Input>().SetPlatform(options_.platform);
     world_->random().seed(options_.seed);
-    if (options_.autoplay) {
-        bot_ = std::make_unique<BattleBot>(*options_.autoplay, options_.reactionMs, options_.seed);
+    replaying_ = !options_.replayFile.empty();
+    if (options_.autoplay && !replaying_) {
+        AutoPlayerSettings bot;
+        bot.accuracy = *options_.autoplay;
+        bot.reactionMs = options_.reactionMs;
+        bot.seed = options_.seed;
+        bot.name = options_.autoplayName;
+        bot.restart = options_.plays.has_value();
         // The stage's flight plan lies beside it; a copy of the assets without one flies nothing.
         const std::string plan = options_.assetsDir + "/scenes/stage-flight.json";
-        if (std::filesystem::exists(plan))
-            pilot_ = std::make_unique<RunnerPilot>(RunnerPilot::LoadPlan(plan));
+        if (std::filesystem::exists(plan)) bot.flightPlan = plan;
+        bot_ = std::make_unique<AutoPlayer>(bot);
     }
     world_->Get<Engine::AssetDatabase>().SetRoot(options_.assetsDir);
     // The boot and the restart load build index 1: the stage chosen is that scene.
@@ -142,9 +149,69 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
     else if (options_.stage == "timed")
         RunDemoV2::status = Status::Run;  // the timed stage has no tutorial: it starts running
     TutorialManager::firstLoadPhase = options_.phase;
+    record_.version = PlayRecord::BuildVersion();
+    record_.seed = options_.seed;
+    record_.stage = options_.stage;
+    record_.phase = options_.phase;
+    record_.platform = options_.platform;
+    record_.prefs = prefs_->Values();
+    // Whatever reaches the input (a player, the script, the bot) is recorded at the frame it acts in.
+    world_->Get<Engine::Input>().SetObserver([this](const Engine::QueuedInput& q) {
+        ScriptEvent e;
+        switch (q.kind) {
+            case Engine::QueuedInput::Kind::Key:
+                e.kind = ScriptEvent::Kind::Key;
+                e.key = q.key;
+                e.down = q.down;
+                break;
+            case Engine::QueuedInput::Kind::MouseButton:
+                e.kind = ScriptEvent::Kind::Mouse;
+                e.down = q.down;
+                e.at = q.position;
+                break;
+            case Engine::QueuedInput::Kind::Touch:
+                e.kind = ScriptEvent::Kind::Touch;
+                e.touch = q.finger;
+                e.at = q.position;
+                e.phase = q.phase;
+                break;
+            case Engine::QueuedInput::Kind::Text:
+                // Text with no field to take it does nothing, and would be an error in a replay.
+                if (!Engine::InputField::Focused()) return;
+                e.kind = ScriptEvent::Kind::Text;
+                e.text = q.text;
+                break;
+        }
+        Record(std::move(e));
+    });
 }
 
-GameHost::~GameHost() = default;
+GameHost::~GameHost() {
+    world_->Get<Engine::Input>().SetObserver({});
+}
+
+bool GameHost::Finished() const {
+    if (options_.frames && frame() >= *options_.frames) return true;
+    if (world_->time().quitRequested) return true;
+    return options_.plays && *options_.plays > 0 &&
+           plays_.size() >= static_cast<std::size_t>(*options_.plays);
+}
+
+void GameHost::Record(ScriptEvent e) {
+    e.frame = frame();
+    record_.events.push_back(std::move(e));
+}
+
+PlayRecord GameHost::Record() const {
+    PlayRecord r = record_;
+    r.frames = frame();
+    r.plays = static_cast<int>(plays_.size());
+    return r;
+}
+
+std::string GameHost::ReplayFolder() const {
+    return prefs_->Folder() + "/replays";
+}
 
 namespace {
 std::string ShotName(const ScreenshotRequest& shot) {
@@ -211,50 +278,61 @@ void GameHost::SetRenderer(Engine::RenderDevice* device) {
 }
 
 void GameHost::ApplyScript() {
-    Engine::Input& input = world_->Get<Engine::Input>();
     while (nextEvent_ < script_.size() && script_[nextEvent_].frame <= frame()) {
         const ScriptEvent& e = script_[nextEvent_++];
         if (e.frame < frame()) continue;
-        switch (e.kind) {
-            case ScriptEvent::Kind::Key:
-                input.QueueKey(e.key, e.down);
-                break;
-            case ScriptEvent::Kind::Mouse:
-                input.QueueMouseButton(e.down, e.at);
-                break;
-            case ScriptEvent::Kind::Touch:
-                input.QueueTouch(e.touch, e.at, e.phase);
-                break;
-            case ScriptEvent::Kind::Text:
-                if (Engine::InputField::Focused())
-                    input.QueueText(e.text);
-                else
-                    Engine::Log::Error("input: no text field has the focus for the text at frame " +
-                                       std::to_string(e.frame) + "; ignored");
-                break;
-            case ScriptEvent::Kind::Click:
-                if (!Engine::UiEventSystem::Click(e.button))
-                    Engine::Log::Error("input: no active button named '" + e.button + "' at frame " +
-                                       std::to_string(e.frame));
-                break;
-            case ScriptEvent::Kind::PadButton:
-                input.QueuePadButton(e.padButton, e.down);
-                break;
-            case ScriptEvent::Kind::PadAxis:
-                input.QueuePadAxis(e.padAxis, e.value);
-                break;
-            case ScriptEvent::Kind::Focus:
-                input.QueueFocus(e.down);
-                if (!e.down) input.ReleaseAll();  // as the window does when it loses the focus
-                break;
-        }
+        ApplyEvent(e);
+    }
+}
+
+void GameHost::ApplyEvent(const ScriptEvent& e) {
+    Engine::Input& input = world_->Get<Engine::Input>();
+    switch (e.kind) {
+        case ScriptEvent::Kind::Key:
+            input.QueueKey(e.key, e.down);
+            break;
+        case ScriptEvent::Kind::Mouse:
+            input.QueueMouseButton(e.down, e.at);
+            break;
+        case ScriptEvent::Kind::Touch:
+            input.QueueTouch(e.touch, e.at, e.phase);
+            break;
+        case ScriptEvent::Kind::Text:
+            if (Engine::InputField::Focused())
+                input.QueueText(e.text);
+            else
+                Engine::Log::Error("input: no text field has the focus for the text at frame " +
+                                   std::to_string(e.frame) + "; ignored");
+            break;
+        case ScriptEvent::Kind::Click:
+            Record(e);
+            if (!Engine::UiEventSystem::Click(e.button))
+                Engine::Log::Error("input: no active button named '" + e.button + "' at frame " +
+                                   std::to_string(e.frame));
+            break;
+        // Pad and focus events reach the input by their own calls, which the input's observer does
+        // not see: recorded here.
+        case ScriptEvent::Kind::PadButton:
+            Record(e);
+            input.QueuePadButton(e.padButton, e.down);
+            break;
+        case ScriptEvent::Kind::PadAxis:
+            Record(e);
+            input.QueuePadAxis(e.padAxis, e.value);
+            break;
+        case ScriptEvent::Kind::Focus:
+            Record(e);
+            input.QueueFocus(e.down);
+            if (!e.down) input.ReleaseAll();  // as the window does when it loses the focus
+            break;
     }
 }
 
 void GameHost::Step(double realDelta) {
     ApplyScript();
-    if (pilot_) pilot_->BeforeFrame(*world_);
-    if (bot_) bot_->BeforeFrame(*world_, realDelta);
+    if (bot_)
+        for (const ScriptEvent& e : bot_->BeforeFrame(*world_, frame(), realDelta))
+            ApplyEvent(e);
     if (renderer_)
         for (const auto& shot : options_.screenshots)
             if (shot.frame == frame()) renderer_->RequestCapture(shot.file);
@@ -272,6 +350,98 @@ void GameHost::Step(double realDelta) {
     }
     Engine::Gizmos::Clear();  // debug lines live for the frame that drew them
     if (options_.headless) SettleHttp();
+    AfterFrame();
+}
+
+void GameHost::AfterFrame() {
+    const std::int64_t ran = frame();  // frames run so far
+    if (ran % 60 == 0) {
+        const std::uint64_t h = StateHash();
+        record_.hashes.push_back(h);
+        const std::size_t i = record_.hashes.size() - 1;
+        if (!divergedAt_ && i < expectedHashes_.size() && expectedHashes_[i] != h) {
+            divergedAt_ = ran;
+            Engine::Log::Error("replay: the game state differs from the recording after frame " +
+                               std::to_string(ran) + " (second " + std::to_string(i + 1) + ")");
+        }
+    }
+    const RunDemoV2* demo = RunDemoV2::runDemo.Get();
+    // A restart unloads the stage before it loads the next: the play under way is the one since the
+    // stage last came (a new stage's objects may sit at the old one's address, so no pointer is kept).
+    if (!demo) hadStage_ = false;
+    if (demo && !hadStage_) {
+        hadStage_ = true;
+        playStart_ = ran - 1;
+    }
+    const InFinish* finish = demo ? demo->UI_Finish.Get() : nullptr;
+    if (!finish || !finish->WasShown() || !finish->ResultsEnded() ||
+        countedShownAt_ == finish->ShownAtFrame())
+        return;
+    countedShownAt_ = finish->ShownAtFrame();
+    const FinishData& d = finish->Shown();
+    plays_.push_back(
+        {d.EnemyDefeats, d.highestCombo, d.totalScore, finish->Place(), finish->Posted(), ran - playStart_});
+    if (!replaying_) KeepReplay();
+}
+
+void GameHost::KeepReplay() {
+    // Named by the wall clock and the play's number, so that the names sort by age.
+    const std::string folder = ReplayFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    char name[96];
+    std::snprintf(name, sizeof name, "/play-%s-%06zu.json", stamp, plays_.size());
+    try {
+        Record().Write(folder + name);
+        PruneReplays(folder, kKeptReplays);
+    } catch (const std::exception& e) {
+        // A record that cannot be kept costs the play nothing.
+        Engine::Log::Error(std::string("replays: ") + e.what());
+    }
+}
+
+std::uint64_t GameHost::StateHash() const {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    auto add = [&mix](auto v) { mix(&v, sizeof v); };
+    add(static_cast<int>(RunDemoV2::status));
+    add(HitManager::Combo);
+    add(HitManager::MostHightCombo);
+    add(HitManager::EnemyDefeats);
+    add(HitManager::TotlaScore);
+    if (const RunDemoV2* demo = RunDemoV2::runDemo.Get()) add(demo->GetItem);
+    if (RunPlayer* p = RunPlayer::runPlayer.Get()) {
+        const Engine::Vector3 at = p->transform().position();
+        add(at.x);
+        add(at.y);
+        if (p->rigidbody2D) {
+            const Engine::Vector2 v = p->rigidbody2D->velocity();
+            add(v.x);
+            add(v.y);
+        }
+        add(p->M_data.Hp);
+    }
+    if (SpawnEnemyManager* spawner = SpawnEnemyManager::instance.Get())
+        for (const Engine::Ref<Enemy>& e : spawner->onFieldEnemies)
+            if (e) {
+                add(e->NowHp);
+                add(e->nowBreakValue);
+            }
+    // The random source's whole state: a draw taken in one run and not the other shows at once.
+    std::mt19937_64 random = world_->random();
+    add(random());
+    return h;
 }
 
 void GameHost::SettleHttp() {
@@ -404,6 +574,20 @@ nlohmann::ordered_json GameHost::Report() const {
             for (TrackSpawner* s : root->GetComponentsInChildren<TrackSpawner>(true))
                 spawners.push_back({{"type", s->TypeName()}, {"MoveItems", s->MoveItemList().size()}});
     r["spawners"] = spawners;
+    auto plays = nlohmann::ordered_json::array();
+    for (const FinishedPlay& p : plays_)
+        plays.push_back(
+            {{"EnemyDefeats", p.EnemyDefeats},
+             {"highestCombo", p.highestCombo},
+             {"totalScore", p.totalScore},
+             {"place", p.place ? nlohmann::ordered_json(*p.place) : nlohmann::ordered_json(nullptr)},
+             {"posted", p.posted},
+             {"frames", p.frames}});
+    r["plays"] = plays;
+    if (replaying_)
+        r["replay"] = {{"file", options_.replayFile},
+                       {"divergedAt", divergedAt_ ? nlohmann::ordered_json(*divergedAt_)
+                                                  : nlohmann::ordered_json(nullptr)}};
     r["leaderboard"] = LeaderBoardReport(http_);
     r["tutorial"] = TutorialReport(*world_);
     r["prefs"] = prefs_->Values();

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/BattleBot.h"
+#include "app/AutoPlayer.h"
 #include "app/GameOptions.h"
 #include "app/InputScript.h"
-#include "app/RunnerPilot.h"
+#include "app/PlayRecord.h"
 #include "platform/core/World.h"
 
 namespace Engine {
@@ -24,6 +24,16 @@ class RenderDevice;
 namespace Game {
 
 class ScoreOutbox;
+
+// One finished play of a run, as the report lists it.
+struct FinishedPlay {
+    std::int32_t EnemyDefeats = 0;
+    std::int32_t highestCombo = 0;
+    std::int32_t totalScore = 0;
+    std::optional<std::int32_t> place;
+    bool posted = false;
+    std::int64_t frames = 0;  // from the play's first frame to the end of its results
+};
 
 // Registers every engine and game component with the scene registry (once per process).
 void RegisterGameComponents();
@@ -56,16 +66,27 @@ class GameHost {
     void SetRenderer(Engine::RenderDevice* device);
     // Applies this frame's scripted events and requested screenshots, then runs the frame.
     void Step(double realDelta = kFrameSeconds);
-    // The frame budget is spent or the game asked to quit (the pause menu's quit).
-    bool Finished() const {
-        return (options_.frames && frame() >= *options_.frames) || world_->time().quitRequested;
-    }
-
     // Throws std::runtime_error naming every --screenshot the run did not take; call after the last
     // frame.
     void CheckScreenshotsTaken() const;
     // Flushes the --report-stream file; throws std::runtime_error when it could not be written.
     void FinishReportStream();
+    // At the frame limit, once the plays asked for (--plays) are finished, or when the game asked to
+    // quit (the pause menu's quit).
+    bool Finished() const;
+
+    const std::vector<FinishedPlay>& Plays() const { return plays_; }
+    // The run so far as a replay record (the events up to now, the frames run).
+    PlayRecord Record() const;
+    // Replay: the recorded state hashes to check each second against; the first that differs is
+    // logged and reported.
+    void ExpectHashes(std::vector<std::uint64_t> hashes) { expectedHashes_ = std::move(hashes); }
+    std::optional<std::int64_t> DivergedAt() const { return divergedAt_; }
+    // A hash of the game state now: the phase, counters, player, enemies and the random source.
+    std::uint64_t StateHash() const;
+    // The preferences folder's replays/ folder, where the last plays are kept.
+    std::string ReplayFolder() const;
+    static constexpr std::size_t kKeptReplays = 20;
 
     nlohmann::ordered_json Report() const;
     void WriteReport(const std::string& path) const;
@@ -73,6 +94,11 @@ class GameHost {
   private:
     void ApplyScript();
     void OpenReportStream();
+    void ApplyEvent(const ScriptEvent& e);
+    void Record(ScriptEvent e);
+    // After each frame: the second's state hash and the play that just finished, if one did.
+    void AfterFrame();
+    void KeepReplay();
     // Headless: every request in flight completes (or fails, or times out) before the next frame.
     void SettleHttp();
 
@@ -83,12 +109,19 @@ class GameHost {
     Engine::HttpClient* http_ = nullptr;  // polled right after input, once per frame
     ScoreOutbox* outbox_ = nullptr;       // pumped right after the HTTP client
     Engine::RenderDevice* renderer_ = nullptr;
-    std::unique_ptr<BattleBot> bot_;      // --autoplay
-    std::unique_ptr<RunnerPilot> pilot_;  // --autoplay, through the stage
+    std::unique_ptr<AutoPlayer> bot_;  // --autoplay
     std::vector<ScriptEvent> script_;
     std::size_t nextEvent_ = 0;
     std::vector<bool> shotTaken_;            // per options_.screenshots
     std::shared_ptr<std::ofstream> stream_;  // --report-stream
+    PlayRecord record_;                      // always kept: the last plays are saved to replays/
+    bool replaying_ = false;
+    std::vector<std::uint64_t> expectedHashes_;
+    std::optional<std::int64_t> divergedAt_;
+    std::vector<FinishedPlay> plays_;
+    bool hadStage_ = false;
+    std::int64_t playStart_ = 0;
+    std::int64_t countedShownAt_ = -1;  // the results last counted as a finished play
 };
 
 }  // namespace Game

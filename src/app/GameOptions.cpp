@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/core/Utf8.h"
+
 namespace Game {
 
 namespace {
@@ -99,6 +101,18 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
     app.add_option("--reaction-ms", out.reactionMs, "The battle bot's reaction time in milliseconds")
         ->check(CLI::Range(0, 60000))
         ->capture_default_str();
+    app.add_option("--autoplay-name", out.autoplayName,
+                   "With --autoplay: the nickname the bot types when the results ask for one (without it "
+                   "the bot leaves the dialog alone)");
+    app.add_option("--plays", out.plays,
+                   "End the run after this many finished plays (0: never); with --autoplay the bot presses "
+                   "restart after each")
+        ->check(CLI::Range(0, 1000000000));
+    app.add_option("--record", out.recordFile,
+                   "Write the run's record to FILE: seed, version, the flags that change the game and every "
+                   "input event by frame");
+    app.add_option("--replay", out.replayFile, "Play back a run recorded with --record (or kept in replays/)")
+        ->check(CLI::ExistingFile);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -109,6 +123,15 @@ std::optional<int> ParseOptions(int argc, char** argv, GameOptions& out) {
         return 2;
     }
     out.seedGiven = app.count("--seed") > 0;
+    if (!out.autoplayName.empty() &&
+        (!Engine::Utf8::IsValid(out.autoplayName) || Engine::Utf8::Utf16Length(out.autoplayName) > 12)) {
+        std::cerr << "arrow-runner: --autoplay-name must be valid text of at most 12 characters\n";
+        return 2;
+    }
+    if (!out.replayFile.empty() && (out.autoplay || !out.inputFile.empty())) {
+        std::cerr << "arrow-runner: --replay plays the recorded events alone; drop --autoplay and --input\n";
+        return 2;
+    }
     out.http.connectTimeoutMs = static_cast<int>(std::lround(connectTimeout * 1000.0));
     out.http.totalTimeoutMs = static_cast<int>(std::lround(totalTimeout * 1000.0));
     if (!phase.empty()) {

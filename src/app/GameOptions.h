@@ -41,6 +41,12 @@ struct GameOptions {
     // --screen WxH: the headless and offscreen screen (layouts at 16:9, 19.5:9, 4:3 without a window).
     int screenWidth = 1920;
     int screenHeight = 1080;
+    std::string autoplayName;  // --autoplay-name: the nickname the bot types when asked; empty: none
+    // --plays N: the run ends after N finished plays (0: never); the bot presses restart after each.
+    std::optional<int> plays;
+    std::string recordFile;  // --record: write the run's record (seed, flags, input events) here
+    std::string replayFile;  // --replay: play a recorded run back
+    std::vector<std::uint64_t> expectedHashes;  // from the replayed record: its state hash per second
 };
 
 // The controls, for --help and the README.

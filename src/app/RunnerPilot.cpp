@@ -15,9 +15,13 @@ namespace {
 // How far ahead the pilot looks (world units), and how much of its vertical speed it counts on.
 constexpr float kLookAhead = 0.6f;
 constexpr float kSpeedLead = 0.2f;
+// At skill 0 a lapse begins about twice a second; each lasts 0.1 to 0.4 s.
+constexpr double kLapsesPerFrameAtZero = 2.0 / 60.0;
+constexpr int kShortestLapse = 6, kLongestLapse = 24;
 }  // namespace
 
-RunnerPilot::RunnerPilot(std::vector<Engine::Vector2> plan) : plan_(std::move(plan)) {}
+RunnerPilot::RunnerPilot(std::vector<Engine::Vector2> plan, double skill, std::uint64_t seed)
+    : plan_(std::move(plan)), skill_(skill), random_(seed ^ 0xC2B2AE3D27D4EB4Full) {}
 
 std::vector<Engine::Vector2> RunnerPilot::LoadPlan(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -60,6 +64,20 @@ void RunnerPilot::BeforeFrame(Engine::World& world) {
         const Engine::Vector3 at = player->transform().position();
         const float vy = player->rigidbody2D->velocity().y;
         want = at.y + vy * kSpeedLead < TargetAt(at.x + kLookAhead);
+        // Every draw is taken each flying frame, so the lapses depend only on the seed.
+        const double roll = std::uniform_real_distribution<double>(0, 1)(random_);
+        const int length = std::uniform_int_distribution<int>(kShortestLapse, kLongestLapse)(random_);
+        const bool hold = std::bernoulli_distribution(0.5)(random_);
+        if (lapseFrames_ == 0 && roll < (1 - skill_) * kLapsesPerFrameAtZero) {
+            lapseFrames_ = length;
+            lapseHold_ = hold;
+        }
+        if (lapseFrames_ > 0) {
+            --lapseFrames_;
+            want = lapseHold_;
+        }
+    } else {
+        lapseFrames_ = 0;
     }
     if (want == held_) return;
     world.Get<Engine::Input>().QueueKey(Engine::KeyCode::Space, want);

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <string>
 
 #include "app/GameHost.h"
 #include "app/GameRunner.h"
@@ -18,6 +20,20 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    return options.headless ? Game::RunHeadless(options, std::move(script))
-                            : Game::RunWindowed(options, std::move(script));
+    std::string replayPrefs;
+    if (!options.replayFile.empty()) {
+        try {
+            replayPrefs = Game::PrepareReplay(options, script);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "arrow-runner: %s\n", e.what());
+            return 2;
+        }
+    }
+    const int rc = options.headless ? Game::RunHeadless(options, std::move(script))
+                                    : Game::RunWindowed(options, std::move(script));
+    if (!replayPrefs.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayPrefs, ec);
+    }
+    return rc;
 }

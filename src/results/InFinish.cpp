@@ -78,10 +78,14 @@ Engine::Task<> InFinish::Results(FinishData d) {
         place = LeaderBoardManager::instance->CheckIfScoreIsInLeaderboard(d.totalScore);
     } catch (const std::exception& e) {
         Engine::Log::Error(e.what());
+        resultsEnded_ = true;
         co_return;
     }
     place_ = place;
-    if (place > kTopPlaces) co_return;
+    if (place > kTopPlaces) {
+        resultsEnded_ = true;
+        co_return;
+    }
     std::string name;
     if (!LeaderBoardManager::instance->CheckNameIfSet(name)) {
         co_await nameDialog->Activity();
@@ -89,6 +93,7 @@ Engine::Task<> InFinish::Results(FinishData d) {
     }
     LeaderBoardManager::instance->PostData(name, d.totalScore);
     posted_ = true;
+    resultsEnded_ = true;
     MessageUI::instance->SpawnMessage(kPostedMessage);
 }
 

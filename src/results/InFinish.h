@@ -42,6 +42,9 @@ class InFinish : public Engine::Component {
     // The place the score took in the fetched table, once ranked.
     std::optional<std::int32_t> Place() const { return place_; }
     bool Posted() const { return posted_; }
+    // True once the results sequence is over: the score posted, or it ended without a post (out of
+    // the top places, or the leaderboard could not be reached). A play is finished from then on.
+    bool ResultsEnded() const { return resultsEnded_; }
 
     // The label text for a value: {0} replaced by the value in plain decimal.
     static std::string Format(const std::string& format, std::int32_t value);
@@ -66,6 +69,7 @@ class InFinish : public Engine::Component {
     std::int64_t shownAtFrame_ = -1;
     std::optional<std::int32_t> place_;
     bool posted_ = false;
+    bool resultsEnded_ = false;
 };
 
 }  // namespace Game

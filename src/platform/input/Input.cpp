@@ -134,6 +134,7 @@ void Input::QueueKey(KeyCode key, bool down) {
     e.key = key;
     e.down = down;
     queue_.push_back(e);
+    if (observer_) observer_({QueuedInput::Kind::Key, key, down});
 }
 
 void Input::QueueMouseButton(bool down, Vector2 position) {
@@ -142,6 +143,7 @@ void Input::QueueMouseButton(bool down, Vector2 position) {
     e.down = down;
     e.position = position;
     queue_.push_back(e);
+    if (observer_) observer_({QueuedInput::Kind::MouseButton, KeyCode::None, down, position});
 }
 
 void Input::QueueMouseMove(Vector2 position) {
@@ -158,6 +160,7 @@ void Input::QueueTouch(int fingerId, Vector2 position, TouchPhase phase) {
     e.position = position;
     e.phase = phase;
     queue_.push_back(e);
+    if (observer_) observer_({QueuedInput::Kind::Touch, KeyCode::None, false, position, fingerId, phase});
 }
 
 void Input::QueueText(std::string text) {
@@ -165,6 +168,8 @@ void Input::QueueText(std::string text) {
     Event e;
     e.kind = Event::Text;
     e.text = std::move(text);
+    if (observer_)
+        observer_({QueuedInput::Kind::Text, KeyCode::None, false, {}, 0, TouchPhase::Began, e.text});
     queue_.push_back(std::move(e));
 }
 

@@ -5,6 +5,7 @@
 //
 // A press that begins on an on-screen button is captured by the UI: the game's polled queries
 // (mouse button down/up, touches) do not see it, so one tap never enters two commands.
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -134,6 +135,18 @@ struct TextEvent {
     KeyCode key = KeyCode::None;
 };
 
+// One input event as a backend (or a bot) queued it, for recording a play: keys, the primary
+// button, touches and committed text (pointer moves, the wheel and compositions are not recorded).
+struct QueuedInput {
+    enum class Kind { Key, MouseButton, Touch, Text } kind = Kind::Key;
+    KeyCode key = KeyCode::None;
+    bool down = false;
+    Vector2 position;
+    int finger = 0;
+    TouchPhase phase = TouchPhase::Began;
+    std::string text;
+};
+
 class Input : public System {
   public:
     // Game-facing queries of the current world's input.
@@ -171,6 +184,8 @@ class Input : public System {
     void QueueFocus(bool focused);
     void SetPlatform(PlatformKind p) { platform_ = p; }
     PlatformKind Platform() const { return platform_; }
+    // Called with every recorded kind of event as it is queued (empty: none).
+    void SetObserver(std::function<void(const QueuedInput&)> observer) { observer_ = std::move(observer); }
     // Forgets every held key, button and touch (focus lost).
     void ReleaseAll();
 
@@ -250,6 +265,7 @@ class Input : public System {
     float axes_[static_cast<int>(PadAxis::Count)] = {};
     bool focusLost_ = false;
     InputDevice device_ = InputDevice::KeyboardMouse;
+    std::function<void(const QueuedInput&)> observer_;
 };
 
 }  // namespace Engine

@@ -1,0 +1,175 @@
+#include "SoakBench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LeaderboardServer.h"
+#include "SelfSignedCert.h"
+#include "app/GameHost.h"
+#include "platform/backend/sdl/SdlRenderDevice.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/task/TaskScheduler.h"
+#include "platform/tween/TweenManager.h"
+#include "results/ScoreOutbox.h"
+#include "stage/RunDemoV2.h"
+
+namespace Bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return 0;
+}
+
+std::size_t CountObjects(Engine::Transform& t) {
+    std::size_t n = 1;
+    for (Engine::Transform* child : t.Children())
+        n += CountObjects(*child);
+    return n;
+}
+
+std::size_t LiveObjects(Engine::World& world) {
+    std::size_t n = 0;
+    for (const auto& scene : world.Scenes())
+        for (Engine::GameObject* root : scene->Roots())
+            n += CountObjects(root->transform());
+    return n;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+struct Levels {
+    long rssKb = 0;
+    std::size_t objects = 0, tweens = 0, tasks = 0;
+};
+
+Levels Now(Engine::World& world) {
+    Levels l;
+    l.rssKb = StatusKb("VmRSS");
+    l.objects = LiveObjects(world);
+    l.tweens = Engine::TweenManager::Current().ActiveCount();
+    Engine::TaskScheduler* tasks = Engine::TaskScheduler::Current();
+    l.tasks = tasks ? tasks->LiveTaskCount() : 0;
+    return l;
+}
+
+}  // namespace
+
+int RunSoak(const SoakOptions& options) {
+    const fs::path dir = fs::temp_directory_path() / ("arrow-soak-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto cert = LeaderboardService::EnsureSelfSignedCert((dir / "ca").string());
+    LeaderboardService::ServerOptions so;
+    so.port = 0;
+    so.db = (dir / "scores.db").string();
+    so.cert = cert.cert;
+    so.key = cert.key;
+    so.postsPerMinute = 0;
+    so.log = [](const std::string&) {};
+    LeaderboardService::LeaderboardServer service(so);
+    service.Start();
+
+    Game::GameOptions o;
+    o.headless = true;
+    o.seed = 1;
+    o.seedGiven = true;
+    o.autoplay = options.accuracy;
+    o.autoplayName = "Soak";
+    o.plays = 0;  // endless: the bot restarts after every play
+    o.prefsDir = (dir / "prefs").string();
+    o.leaderboardUrl = "https://127.0.0.1:" + std::to_string(service.Port()) + "/";
+    o.http.caFile = cert.cert;
+    int rc = 0;
+    {
+        Game::GameHost host(o);
+        host.world().logEcho = false;
+        auto device = Engine::SdlRenderDevice::CreateOffscreen();
+        host.SetRenderer(device.get());
+        host.Boot();
+        const auto start = Clock::now();
+        const auto end = start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(options.minutes * 60));
+        auto nextMinute = start + std::chrono::minutes(1);
+        int minute = 0;
+        std::vector<double> frameMs;
+        std::vector<Levels> atRestart;  // the levels at the first frame of each play after the first
+        bool hadStage = true;
+        std::printf(
+            "minute  plays  peakRSS_MB  objects  tweens  tasks  frame_p50_ms  frame_p99_ms  outbox  rows\n");
+        for (;;) {
+            const auto t0 = Clock::now();
+            host.Step();
+            const auto t1 = Clock::now();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            const bool stage = Game::RunDemoV2::runDemo.Get() != nullptr;
+            if (stage && !hadStage) atRestart.push_back(Now(host.world()));
+            hadStage = stage;
+            if (t1 >= nextMinute || t1 >= end) {
+                ++minute;
+                const Levels l = Now(host.world());
+                std::printf("%6d  %5zu  %10.1f  %7zu  %6zu  %5zu  %12.2f  %12.2f  %6zu  %4lld\n", minute,
+                            host.Plays().size(), static_cast<double>(StatusKb("VmHWM")) / 1024, l.objects,
+                            l.tweens, l.tasks, Percentile(frameMs, 0.5), Percentile(frameMs, 0.99),
+                            host.world().Get<Game::ScoreOutbox>().Entries().size(),
+                            static_cast<long long>(service.Store().Count()));
+                std::fflush(stdout);
+                frameMs.clear();
+                nextMinute += std::chrono::minutes(1);
+                if (t1 >= end) break;
+            }
+        }
+        host.SetRenderer(nullptr);
+        const std::size_t warm = static_cast<std::size_t>(std::max(0, options.warmupPlays));
+        if (atRestart.size() < warm + 2) {
+            std::printf("soak: not enough restarts to judge (%zu after %zu of warm-up); run longer\n",
+                        atRestart.size(), warm);
+            rc = 1;
+        } else {
+            const Levels& first = atRestart[warm];
+            long rssMin = first.rssKb, rssMax = first.rssKb;
+            bool same = true;
+            for (std::size_t i = warm; i < atRestart.size(); ++i) {
+                const Levels& l = atRestart[i];
+                rssMin = std::min(rssMin, l.rssKb);
+                rssMax = std::max(rssMax, l.rssKb);
+                same =
+                    same && l.objects == first.objects && l.tweens == first.tweens && l.tasks == first.tasks;
+            }
+            // The allocator keeps some pages: RSS may wander a little, but must not climb play by play.
+            const bool rssFlat = rssMax - rssMin <= 4096;
+            const Levels& last = atRestart.back();
+            std::printf(
+                "soak: %s over %zu restarts after warm-up: RSS %.1f..%.1f MB, objects %zu->%zu, tweens "
+                "%zu->%zu, tasks %zu->%zu, %zu plays, %lld rows\n",
+                same && rssFlat ? "FLAT" : "NOT FLAT", atRestart.size() - warm,
+                static_cast<double>(rssMin) / 1024, static_cast<double>(rssMax) / 1024, first.objects,
+                last.objects, first.tweens, last.tweens, first.tasks, last.tasks, host.Plays().size(),
+                static_cast<long long>(service.Store().Count()));
+            rc = same && rssFlat ? 0 : 1;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return rc;
+}
+
+}  // namespace Bench
