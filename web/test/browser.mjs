@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 
 const [base, out, mode] = process.argv.slice(2);
 const short = mode === 'short';
+const firstFrameWait = Number(process.env.WEB_TEST_FIRST_FRAME_MS || 90000);
 mkdirSync(out, { recursive: true });
 
 const chrome = spawn('chromium', [
@@ -48,6 +49,7 @@ const failures = [];
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures.push(what);
+  writeFileSync(`${out}/console.txt`, consoleLines.join('\n') + '\n');
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function waitFor(pred, ms) {
@@ -78,7 +80,7 @@ function finish(code) {
     if (msg.method === 'Runtime.consoleAPICalled')
       consoleLines.push(msg.params.args.map((a) => a.value ?? a.description ?? '').join(' '));
     if (msg.method === 'Runtime.exceptionThrown')
-      consoleLines.push('EXCEPTION ' + JSON.stringify(msg.params.exceptionDetails).slice(0, 400));
+      consoleLines.push('EXCEPTION ' + (msg.params.exceptionDetails.exception?.description ?? JSON.stringify(msg.params.exceptionDetails)).slice(0, 600));
   });
   await s('Runtime.enable');
   await s('Page.enable');
@@ -97,13 +99,13 @@ function finish(code) {
   // 1. First launch: a fresh profile has no saved preferences, so the tutorial opens.
   const t0 = Date.now();
   await s('Page.navigate', { url: base + '?seed=7' });
-  check(await waitFor(() => seen('browser: first frame'), 90000), 'the page draws its first frame');
+  check(await waitFor(() => seen('browser: first frame'), firstFrameWait), 'the page draws its first frame');
   figures.firstFrameMs = await evaluate('Module.arFirstFrameMs');
   figures.navigateToFirstFrameMs = Date.now() - t0;
   await sleep(1500);
   await shot('1-first-launch');
   const before = consoleLines.length;
-  await key('ArrowUp', 'ArrowUp', 38);
+  await key('KeyW', 'w', 87);  // the tutorial's first step: up, also on W
   check(await waitFor(() => seen('test', before), 10000), "the tutorial's first step is accepted by a key");
   await sleep(800);
   await shot('2-tutorial-step-2');
@@ -111,7 +113,7 @@ function finish(code) {
   // 2. A bot battle from the battle phase, to the results panel and a post.
   const battleStart = consoleLines.length;
   await s('Page.navigate', { url: base + '?autoplay=0.9&phase=HitBoss&seed=3' });
-  check(await waitFor(() => seen('browser: first frame', battleStart), 90000), 'the battle page starts');
+  check(await waitFor(() => seen('browser: first frame', battleStart), firstFrameWait), 'the battle page starts');
   // Frame times over a stretch of the battle, measured in the page.
   await sleep(1000);
   figures.displayFrames = await evaluate(`new Promise((done) => {

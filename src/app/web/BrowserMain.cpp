@@ -7,6 +7,7 @@
 
 #include "app/GameHost.h"
 #include "app/GameOptions.h"
+#include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/backend/web/BrowserLoop.h"
 

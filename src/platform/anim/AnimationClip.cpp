@@ -49,7 +49,10 @@ class Reader {
                   const std::string& what) const {
         for (const auto& [key, value] : object.items()) {
             if (key == "comment") continue;
-            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) !=
+            // A named copy: lambdas capture structured bindings only from clang 16 (the browser build's
+            // compiler is older).
+            const std::string& name = key;
+            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) !=
                 known.end())
                 continue;
             std::string list;

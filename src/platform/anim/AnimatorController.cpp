@@ -61,7 +61,10 @@ class ControllerReader {
 
     void Keys(const Json& obj, const std::string& pointer, std::initializer_list<const char*> allowed) const {
         for (const auto& [key, value] : obj.items())
-            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* k) { return key == k; })) {
+            // A named copy: lambdas capture structured bindings only from clang 16 (the browser
+            // build's compiler is older).
+            if (const std::string& name = key;
+                std::none_of(allowed.begin(), allowed.end(), [&](const char* k) { return name == k; })) {
                 std::string list;
                 for (const char* k : allowed)
                     list += (list.empty() ? "" : ", ") + std::string(k);

@@ -121,6 +121,16 @@ const RefBinder& BinderFor() {
     return binder;
 }
 
+// A field read and written as a list: it has an element type and converts from a vector of it. The
+// first requirement guards the second (older clang stops hard on T::value_type otherwise).
+template <class T>
+concept ListField = requires {
+    typename T::value_type;
+}
+&&requires(std::vector<typename T::value_type>& l, T& v) {
+    l = v;
+};
+
 template <class T>
 void FieldVisitor::Value(T& v) {
     if constexpr (std::is_enum_v<T>) {
@@ -133,8 +143,7 @@ void FieldVisitor::Value(T& v) {
         VisitPrefab(v);
     } else if constexpr (std::is_base_of_v<AssetBase, T>) {
         VisitAsset(v);
-    } else if constexpr (requires(std::vector<typename T::value_type> & l) { l = v; } &&
-                         !std::is_same_v<T, std::string>) {
+    } else if constexpr (ListField<T> && !std::is_same_v<T, std::string>) {
         const std::size_t n = BeginList(v.size());
         if (IsReading()) v.resize(n);
         for (std::size_t i = 0; i < v.size(); ++i) {
