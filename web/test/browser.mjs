@@ -85,7 +85,8 @@ function finish(code) {
   await s('Runtime.enable');
   await s('Page.enable');
   await s('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
-  const evaluate = async (expr) => (await s('Runtime.evaluate', { expression: expr, returnByValue: true })).result.value;
+  const evaluate = async (expr) =>
+    (await s('Runtime.evaluate', { expression: expr, returnByValue: true, awaitPromise: true })).result.value;
   const shot = async (name) => {
     const { data } = await s('Page.captureScreenshot', { format: 'png' });
     writeFileSync(`${out}/${name}.png`, Buffer.from(data, 'base64'));
@@ -123,10 +124,26 @@ function finish(code) {
   })`);
   figures.battleFrames = await evaluate('(Module.arStepMs || []).slice(-300)');
   await shot('3-battle');
-  check(await waitFor(() => seen('Success', battleStart), short ? 120000 : 180000),
-        'the score post reaches the service ("Success")');
+  // The first score asks for a nickname: typed as keys, Return confirms.
+  let asked = false;
+  for (const until = Date.now() + 150000; !asked && Date.now() < until; await sleep(250))
+    asked = await evaluate('!!Module.arTextFocused');
+  check(asked, 'the results ask for a nickname (its field takes the keyboard)');
+  await sleep(1200);
+  await shot('4-results-name');
+  for (const c of 'Web') {
+    await s('Input.dispatchKeyEvent', { type: 'keyDown', key: c, text: c, code: 'Key' + c.toUpperCase(),
+                                        windowsVirtualKeyCode: c.toUpperCase().charCodeAt(0) });
+    await s('Input.dispatchKeyEvent', { type: 'keyUp', key: c, code: 'Key' + c.toUpperCase(),
+                                        windowsVirtualKeyCode: c.toUpperCase().charCodeAt(0) });
+  }
+  await sleep(300);
+  await s('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', text: '\r', windowsVirtualKeyCode: 13 });
+  await s('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  check(await waitFor(() => seen('Activity', battleStart), 10000), 'the nickname is confirmed by Return');
+  check(await waitFor(() => seen('Success', battleStart), 30000), 'the score post reaches the service ("Success")');
   await sleep(1500);
-  await shot('4-results');
+  await shot('5-results-posted');
   const ft = figures.battleFrames.slice().sort((a, b) => a - b);
   const dt = figures.displayFrames.slice().sort((a, b) => a - b);
   const stat = (a) => ({ median: a[Math.floor(a.length / 2)], p95: a[Math.floor(a.length * 0.95)], n: a.length });

@@ -22,6 +22,7 @@ struct LoopState {
     double last = 0;  // ms, emscripten_get_now
     bool restartClock = true;
     bool firstFrame = true;
+    bool textFocused = false;
 };
 
 // A frame that comes this late is a hidden tab or a debugger stop, not game time.
@@ -29,7 +30,13 @@ constexpr double kLongestStepMs = 250.0;
 
 void OneFrame(void* arg) {
     auto& s = *static_cast<LoopState*>(arg);
-    s.window->PumpEvents(s.world->Get<Input>());
+    Input& input = s.world->Get<Input>();
+    s.window->PumpEvents(input);
+    if (input.TextFocused() != s.textFocused) {
+        // The page learns when a text field (the nickname) wants the keyboard.
+        s.textFocused = input.TextFocused();
+        EM_ASM({ Module.arTextFocused = !!$0; }, s.textFocused);
+    }
     if (s.window->closed() || (s.keepRunning && !s.keepRunning())) {
         emscripten_cancel_main_loop();
         if (s.onEnd) s.onEnd();
