@@ -1,12 +1,11 @@
 // Drives headless Chromium over the DevTools protocol (on a pipe: no extra packages) through the
 // served browser build: a first launch whose tutorial step is accepted by a key, then a bot battle
 // that reaches the results panel and posts its score. Writes screenshots and timings to OUT.
-//   node web/test/browser.mjs https://127.0.0.1:PORT/play/ OUT [short]
+//   node web/test/browser.mjs https://127.0.0.1:PORT/play/ OUT
 import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 
-const [base, out, mode] = process.argv.slice(2);
-const short = mode === 'short';
+const [base, out] = process.argv.slice(2);
 const firstFrameWait = Number(process.env.WEB_TEST_FIRST_FRAME_MS || 90000);
 mkdirSync(out, { recursive: true });
 
