@@ -1,8 +1,10 @@
 #include "LeaderboardServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -15,6 +17,7 @@
 #include "FormDecoder.h"
 #include "ScoreValidation.h"
 #include "SelfSignedCert.h"
+#include "StaticFiles.h"
 
 namespace LeaderboardService {
 
@@ -146,6 +149,8 @@ LeaderboardServer::LeaderboardServer(ServerOptions options)
     limits.perAddress = options_.perAddressConnections;
     limits.total = options_.maxConnections;
     limits.deadline = options_.requestDeadline;
+    if (!options_.playDir.empty())
+        play_ = std::make_unique<StaticFiles>(options_.playDir, "/play/", "arrow-runner.html");
     guard_ = std::make_unique<ConnectionGuard>(
         limits, [this](const std::string& line) { Log(UtcNow() + " " + line); }, options_.now);
     writer_ = std::thread([this] { Writer(); });
@@ -246,6 +251,40 @@ int LeaderboardServer::Answer(MHD_Connection* c, Request& r, unsigned status, co
     return ok == MHD_YES;
 }
 
+int LeaderboardServer::AnswerFile(MHD_Connection* c, Request& r) {
+    if (r.path + "/" == play_->Prefix()) {
+        // The page's relative addresses need the slash.
+        MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        if (!response) return 0;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, play_->Prefix().c_str());
+        const MHD_Result ok = MHD_queue_response(c, MHD_HTTP_MOVED_PERMANENTLY, response);
+        MHD_destroy_response(response);
+        r.status = MHD_HTTP_MOVED_PERMANENTLY;
+        return ok == MHD_YES;
+    }
+    const auto file = play_->Resolve(r.path);
+    if (!file) return Answer(c, r, MHD_HTTP_NOT_FOUND, "no such file");
+    const int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return Answer(c, r, MHD_HTTP_NOT_FOUND, "no such file");
+    }
+    // The library closes the descriptor with the response.
+    MHD_Response* response = MHD_create_response_from_fd(static_cast<std::uint64_t>(st.st_size), fd);
+    if (!response) {
+        ::close(fd);
+        return 0;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, file->contentType.c_str());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-cache");
+    const MHD_Result ok = MHD_queue_response(c, MHD_HTTP_OK, response);
+    MHD_destroy_response(response);
+    r.status = MHD_HTTP_OK;
+    r.bytes = static_cast<std::size_t>(st.st_size);
+    return ok == MHD_YES;
+}
+
 int LeaderboardServer::AnswerTable(MHD_Connection* c, Request& r) {
     const auto body = table_.Body();
     std::shared_ptr<CachedAnswer> answer;
@@ -278,6 +317,10 @@ int LeaderboardServer::Handle(MHD_Connection* c, Request& r, const char* upload,
     const bool isGet = r.method == "GET" || r.method == "HEAD";
     if (!r.headChecked) {
         r.headChecked = true;
+        if (play_ && play_->Covers(r.path)) {
+            if (!isGet) return Answer(c, r, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET is served here");
+            return AnswerFile(c, r);
+        }
         if (r.path != "/") return Answer(c, r, MHD_HTTP_NOT_FOUND, "only / is served");
         if (isGet) return 1;
         if (r.method != "POST")

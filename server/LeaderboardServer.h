@@ -28,6 +28,8 @@ struct MHD_Connection;
 
 namespace LeaderboardService {
 
+class StaticFiles;
+
 struct ServerOptions {
     std::string bind = "127.0.0.1";
     int port = 8443;                    // 0: any free port (see Port())
@@ -51,6 +53,8 @@ struct ServerOptions {
     // Called on the writer thread after each committed batch, before any of it is answered (tests
     // use it to lose an answer after the commit).
     std::function<void()> afterStore;
+    // A folder served read-only under /play/ (the browser build of the game); empty: none.
+    std::string playDir;
 };
 
 class LeaderboardServer {
@@ -81,6 +85,7 @@ class LeaderboardServer {
     int HandlePost(MHD_Connection* c, Request& r);
     int Answer(MHD_Connection* c, Request& r, unsigned status, const std::string& text);
     int AnswerTable(MHD_Connection* c, Request& r);
+    int AnswerFile(MHD_Connection* c, Request& r);
     void Completed(MHD_Connection* c, Request* r, int termination);
     void Writer();
     void Log(const std::string& line);
@@ -89,6 +94,7 @@ class LeaderboardServer {
     std::unique_ptr<ScoreStore> store_;
     TopTable table_;
     std::unique_ptr<ConnectionGuard> guard_;
+    std::unique_ptr<StaticFiles> play_;
     std::string certPem_, keyPem_;
     MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;

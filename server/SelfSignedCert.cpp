@@ -1,5 +1,7 @@
 #include "SelfSignedCert.h"
 
+#include <arpa/inet.h>
+
 #include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -98,7 +100,22 @@ void CheckCertificateDates(const std::string& certPath) {
         throw std::runtime_error("certificate: " + certPath + " " + problem + "; give a renewed certificate");
 }
 
-CertFiles EnsureSelfSignedCert(const std::string& dir, int validDays) {
+namespace {
+// localhost and 127.0.0.1, and the address the service listens on when it is another one (a phone on
+// the same network opens that address).
+std::string AltNames(const std::string& address) {
+    std::string names = "DNS:localhost,IP:127.0.0.1";
+    if (address.empty() || address == "127.0.0.1" || address == "localhost" || address == "0.0.0.0" ||
+        address == "::")
+        return names;
+    unsigned char buf[16];
+    const bool ip =
+        inet_pton(AF_INET, address.c_str(), buf) == 1 || inet_pton(AF_INET6, address.c_str(), buf) == 1;
+    return names + (ip ? ",IP:" : ",DNS:") + address;
+}
+}  // namespace
+
+CertFiles EnsureSelfSignedCert(const std::string& dir, int validDays, const std::string& alsoNames) {
     CertFiles files{(fs::path(dir) / "cert.pem").string(), (fs::path(dir) / "key.pem").string(), false};
     const bool haveCert = fs::exists(files.cert), haveKey = fs::exists(files.key);
     if (haveCert && haveKey) {
@@ -140,7 +157,7 @@ CertFiles EnsureSelfSignedCert(const std::string& dir, int validDays) {
     AddExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
     AddExtension(cert.get(), NID_ext_key_usage, "serverAuth");
     AddExtension(cert.get(), NID_subject_key_identifier, "hash");
-    AddExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    AddExtension(cert.get(), NID_subject_alt_name, AltNames(alsoNames).c_str());
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) Fail("sign the certificate");
 
     const std::string keyPem = Pem([&](BIO* b) {

@@ -18,8 +18,10 @@ constexpr int kCertMarginDays = 30;
 // Creates DIR (mode 0700) and the pair when both files are missing; keeps an existing pair unless
 // its certificate has expired or expires within kCertMarginDays, which makes a new pair in its place.
 // Throws std::runtime_error when only one of the two exists, the certificate cannot be read, or
-// anything fails. `validDays`: the life of a new certificate.
-CertFiles EnsureSelfSignedCert(const std::string& dir, int validDays = 825);
+// anything fails. `validDays`: the life of a new certificate. A new certificate also names
+// `alsoNames` (an IP address or a host name) when given.
+CertFiles EnsureSelfSignedCert(const std::string& dir, int validDays = 825,
+                               const std::string& alsoNames = {});
 
 // Throws std::runtime_error naming the file when the certificate cannot be read, has expired, or
 // expires within kCertMarginDays.

@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
                    "the previous answer")
         ->check(CLI::Range(0.1, 3600.0))
         ->capture_default_str();
+    app.add_option("--play-dir", o.playDir, "Serve this folder (the browser build) read-only under /play/")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--port-file", portFile,
                    "Write the port listened on to this file once requests are accepted");
     try {
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
 
     try {
         if (!generateDir.empty()) {
-            const auto files = LeaderboardService::EnsureSelfSignedCert(generateDir);
+            const auto files = LeaderboardService::EnsureSelfSignedCert(generateDir, 825, o.bind);
             if (files.created)
                 std::fprintf(stderr, "%s a self-signed certificate: %s\n",
                              files.renewed ? "renewed" : "generated", files.cert.c_str());

@@ -50,7 +50,10 @@ class Reader {
         for (const auto& item : object.items()) {
             const std::string& key = item.key();  // a name, not a binding: lambdas may capture it
             if (key == "comment") continue;
-            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) !=
+            // A named copy: lambdas capture structured bindings only from clang 16 (the browser build's
+            // compiler is older).
+            const std::string& name = key;
+            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) !=
                 known.end())
                 continue;
             std::string list;

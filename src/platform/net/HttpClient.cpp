@@ -1,3 +1,5 @@
+// The desktop client on libcurl; the browser build has its own (HttpClientFetch.cpp).
+#ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
@@ -307,3 +309,4 @@ void HttpClient::SetSettings(HttpSettings settings) {
 }
 
 }  // namespace Engine
+#endif

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/storage/BrowserStorage.h"
+
 namespace Engine {
 
 namespace {
@@ -71,6 +73,7 @@ void CommitStagedFile(const std::string& stagedPath, const std::string& path) {
         Fail(path, "replace", err);
     }
     SyncFolder(path);
+    SyncBrowserStorage();
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

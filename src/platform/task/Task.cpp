@@ -36,7 +36,7 @@ void TaskPromiseBase::DropChain(TaskPromiseBase* from) {
     }
     // A top held by a Task handle stays allocated until that handle goes; the handle sees it dropped.
     if (top->detached_) {
-        const auto h = top->self_;
+        auto h = top->self_;  // not const: older coroutine handles destroy only as non-const
         h.destroy();
     }
 }
@@ -52,7 +52,7 @@ std::coroutine_handle<> TaskPromiseBase::OnFinished() noexcept {
     }
     if (detached_) {
         if (exception_ && !observed_) LogEscaped();
-        const auto h = self_;
+        auto h = self_;  // not const: older coroutine handles destroy only as non-const
         h.destroy();
     }
     return std::noop_coroutine();
@@ -68,7 +68,7 @@ void TaskPromiseBase::Release(bool forget) {
     const bool noScheduler = !scheduler_ || scheduler_->ShuttingDown();
     if (done_ || dropped_ || noScheduler) {
         if (done_ && exception_ && !observed_) LogEscaped();
-        const auto h = self_;
+        auto h = self_;  // not const: older coroutine handles destroy only as non-const
         h.destroy();
         return;
     }

@@ -74,7 +74,7 @@ std::size_t TaskScheduler::PendingWaitCount() const {
 }
 
 void TaskScheduler::Resume(WaitNode& wait) {
-    const auto h = wait.handle;
+    auto h = wait.handle;  // not const: older coroutine handles resume only as non-const
     TaskPromiseBase* p = wait.promise;
     wait.handle = nullptr;
     wait.promise = nullptr;

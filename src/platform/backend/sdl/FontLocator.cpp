@@ -1,3 +1,5 @@
+// The desktop lookup through fontconfig; the browser build bundles its font (FontLocatorWeb.cpp).
+#ifndef __EMSCRIPTEN__
 #include "platform/backend/sdl/FontLocator.h"
 
 #include <fontconfig/fontconfig.h>
@@ -59,3 +61,4 @@ const FontFile& FindChineseFont() {
 }
 
 }  // namespace Engine
+#endif

@@ -1,0 +1,158 @@
+// Drives headless Chromium over the DevTools protocol (on a pipe: no extra packages) through the
+// served browser build: a first launch whose tutorial step is accepted by a key, then a bot battle
+// that reaches the results panel and posts its score. Writes screenshots and timings to OUT.
+//   node web/test/browser.mjs https://127.0.0.1:PORT/play/ OUT
+import { spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+
+const [base, out] = process.argv.slice(2);
+const firstFrameWait = Number(process.env.WEB_TEST_FIRST_FRAME_MS || 90000);
+mkdirSync(out, { recursive: true });
+
+const chrome = spawn('chromium', [
+  '--headless=new', '--no-sandbox', '--remote-debugging-pipe', '--ignore-certificate-errors',
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+  `--user-data-dir=${out}/profile`, '--window-size=1280,720', '--no-first-run', 'about:blank',
+], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+let chromeErr = '';
+chrome.stderr.on('data', (d) => { chromeErr += d; });
+const toChrome = chrome.stdio[3], fromChrome = chrome.stdio[4];
+
+let nextId = 1;
+const pending = new Map();
+const listeners = [];
+let buffer = Buffer.alloc(0);
+fromChrome.on('data', (chunk) => {
+  buffer = Buffer.concat([buffer, chunk]);
+  let end;
+  while ((end = buffer.indexOf(0)) >= 0) {
+    const msg = JSON.parse(buffer.subarray(0, end).toString());
+    buffer = buffer.subarray(end + 1);
+    if (msg.id && pending.has(msg.id)) {
+      const { resolve, reject } = pending.get(msg.id);
+      pending.delete(msg.id);
+      msg.error ? reject(new Error(JSON.stringify(msg.error))) : resolve(msg.result);
+    } else {
+      listeners.forEach((l) => l(msg));
+    }
+  }
+});
+function send(method, params = {}, sessionId) {
+  const id = nextId++;
+  toChrome.write(JSON.stringify({ id, method, params, sessionId }) + '\0');
+  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+}
+
+const consoleLines = [];
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  writeFileSync(`${out}/console.txt`, consoleLines.join('\n') + '\n');
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function waitFor(pred, ms) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    if (pred()) return true;
+    await sleep(100);
+  }
+  return pred();
+}
+const seen = (text, from = 0) => consoleLines.slice(from).some((l) => l.includes(text));
+
+const timer = setTimeout(() => { console.log('FAIL the browser test ran out of time'); finish(1); }, 240000);
+function finish(code) {
+  clearTimeout(timer);
+  writeFileSync(`${out}/console.txt`, consoleLines.join('\n') + '\n');
+  writeFileSync(`${out}/chromium-stderr.txt`, chromeErr);
+  chrome.kill('SIGTERM');
+  process.exit(code);
+}
+
+(async () => {
+  const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+  const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+  const s = (m, p) => send(m, p, sessionId);
+  listeners.push((msg) => {
+    if (msg.sessionId !== sessionId) return;
+    if (msg.method === 'Runtime.consoleAPICalled')
+      consoleLines.push(msg.params.args.map((a) => a.value ?? a.description ?? '').join(' '));
+    if (msg.method === 'Runtime.exceptionThrown')
+      consoleLines.push('EXCEPTION ' + (msg.params.exceptionDetails.exception?.description ?? JSON.stringify(msg.params.exceptionDetails)).slice(0, 600));
+  });
+  await s('Runtime.enable');
+  await s('Page.enable');
+  await s('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
+  const evaluate = async (expr) =>
+    (await s('Runtime.evaluate', { expression: expr, returnByValue: true, awaitPromise: true })).result.value;
+  const shot = async (name) => {
+    const { data } = await s('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(`${out}/${name}.png`, Buffer.from(data, 'base64'));
+  };
+  const key = async (code, keyName, vk) => {
+    for (const type of ['keyDown', 'keyUp'])
+      await s('Input.dispatchKeyEvent', { type, key: keyName, code, windowsVirtualKeyCode: vk });
+  };
+  const figures = {};
+
+  // 1. First launch: a fresh profile has no saved preferences, so the tutorial opens.
+  const t0 = Date.now();
+  await s('Page.navigate', { url: base + '?seed=7' });
+  check(await waitFor(() => seen('browser: first frame'), firstFrameWait), 'the page draws its first frame');
+  figures.firstFrameMs = await evaluate('Module.arFirstFrameMs');
+  figures.navigateToFirstFrameMs = Date.now() - t0;
+  await sleep(1500);
+  await shot('1-first-launch');
+  const before = consoleLines.length;
+  await key('KeyW', 'w', 87);  // the tutorial's first step: up, also on W
+  check(await waitFor(() => seen('test', before), 10000), "the tutorial's first step is accepted by a key");
+  await sleep(800);
+  await shot('2-tutorial-step-2');
+
+  // 2. A bot battle from the battle phase, to the results panel and a post.
+  const battleStart = consoleLines.length;
+  await s('Page.navigate', { url: base + '?autoplay=0.9&phase=HitBoss&seed=3' });
+  check(await waitFor(() => seen('browser: first frame', battleStart), firstFrameWait), 'the battle page starts');
+  // Frame times over a stretch of the battle, measured in the page.
+  await sleep(1000);
+  figures.displayFrames = await evaluate(`new Promise((done) => {
+    const times = []; let last = performance.now();
+    function f(now) { times.push(now - last); last = now; if (times.length < 300) requestAnimationFrame(f); else done(times); }
+    requestAnimationFrame(f);
+  })`);
+  figures.battleFrames = await evaluate('(Module.arStepMs || []).slice(-300)');
+  await shot('3-battle');
+  // The first score asks for a nickname: typed as keys, Return confirms.
+  let asked = false;
+  for (const until = Date.now() + 150000; !asked && Date.now() < until; await sleep(250))
+    asked = await evaluate('!!Module.arTextFocused');
+  check(asked, 'the results ask for a nickname (its field takes the keyboard)');
+  await sleep(1200);
+  await shot('4-results-name');
+  for (const c of 'Web') {
+    await s('Input.dispatchKeyEvent', { type: 'keyDown', key: c, text: c, code: 'Key' + c.toUpperCase(),
+                                        windowsVirtualKeyCode: c.toUpperCase().charCodeAt(0) });
+    await s('Input.dispatchKeyEvent', { type: 'keyUp', key: c, code: 'Key' + c.toUpperCase(),
+                                        windowsVirtualKeyCode: c.toUpperCase().charCodeAt(0) });
+  }
+  await sleep(300);
+  await s('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', text: '\r', windowsVirtualKeyCode: 13 });
+  await s('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  check(await waitFor(() => seen('Activity', battleStart), 10000), 'the nickname is confirmed by Return');
+  check(await waitFor(() => seen('Success', battleStart), 30000), 'the score post reaches the service ("Success")');
+  await sleep(1500);
+  await shot('5-results-posted');
+  const ft = figures.battleFrames.slice().sort((a, b) => a - b);
+  const dt = figures.displayFrames.slice().sort((a, b) => a - b);
+  const stat = (a) => ({ median: a[Math.floor(a.length / 2)], p95: a[Math.floor(a.length * 0.95)], n: a.length });
+  figures.battleStepMs = stat(ft);
+  figures.displayFrameMs = stat(dt);
+  delete figures.battleFrames;
+  delete figures.displayFrames;
+  figures.storageSyncs = await evaluate('Module.arSyncCount || 0');
+  check(figures.storageSyncs > 0, 'writes reach IndexedDB');
+  writeFileSync(`${out}/figures.json`, JSON.stringify(figures, null, 2) + '\n');
+  console.log(JSON.stringify(figures));
+  finish(failures.length ? 1 : 0);
+})().catch((e) => { console.log('FAIL ' + e.message); finish(1); });
