@@ -237,13 +237,15 @@ TEST(WideScreen, EachStageFillsAWideScreen) {
 // F11 twice puts the window back as it was. SDL's offscreen video driver gives a window without a
 // display or window manager, like Xvfb.
 TEST(WideScreen, FullScreenTwiceRestoresTheWindow) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // SDL's dummy video driver: a real SDL window without a display. (The offscreen driver loads the
+    // EGL driver, whose own allocations LeakSanitizer reports once the library is unloaded.)
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::unique_ptr<Engine::SdlWindow> window;
     try {
         window = std::make_unique<Engine::SdlWindow>();
     } catch (const std::exception& e) {
         unsetenv("SDL_VIDEODRIVER");
-        GTEST_SKIP() << "no offscreen window here: " << e.what();
+        GTEST_SKIP() << "no SDL window here: " << e.what();
     }
     int w0 = 0, h0 = 0;
     window->WindowSize(w0, h0);
