@@ -55,6 +55,8 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, const std::st
             ev.touch = e["touch"].get<int>();
             if (!e.contains("at")) throw std::runtime_error(where + ": a touch needs \"at\"");
             ev.at = Point(e["at"], where);
+            if (e.contains("phase") && !e["phase"].is_string())
+                throw std::runtime_error(where + ": \"phase\" must be a touch phase name");
             const std::string phase = e.value("phase", std::string());
             if (phase == "began")
                 ev.phase = Engine::TouchPhase::Began;
