@@ -15,6 +15,7 @@
 #include "LeaderboardServer.h"
 #include "RateLimiter.h"
 #include "SelfSignedCert.h"
+#include "ServiceInstance.h"
 #include "net/NetTestSupport.h"
 
 namespace {
@@ -22,46 +23,7 @@ namespace {
 using namespace LeaderboardService;
 using NetTest::TempFolder;
 
-class Service {
-  public:
-    Service(const TempFolder& dir, int top = 50, int postsPerMinute = 0) {
-        cert_ = EnsureSelfSignedCert(dir / "certs");
-        ServerOptions o;
-        o.port = 0;
-        o.db = dir / "scores.db";
-        o.cert = cert_.cert;
-        o.key = cert_.key;
-        o.top = top;
-        o.postsPerMinute = postsPerMinute;
-        o.log = [](const std::string&) {};
-        server_ = std::make_unique<LeaderboardServer>(o);
-        server_->Start();
-    }
-    std::unique_ptr<httplib::SSLClient> Client() const {
-        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
-        c->set_ca_cert_path(cert_.cert.c_str());
-        c->enable_server_certificate_verification(true);
-        return c;
-    }
-    std::string Table() const {
-        auto res = Client()->Get("/");
-        return res && res->status == 200 ? res->body : "<no answer>";
-    }
-    int Post(const httplib::Params& form, std::string* reply = nullptr) const {
-        auto res = Client()->Post("/", form);
-        if (!res) return -1;
-        if (reply) *reply = res->body;
-        return res->status;
-    }
-    int Post(const std::string& id, const std::string& score, std::string* reply = nullptr) const {
-        return Post(httplib::Params{{"Id", id}, {"Score", score}}, reply);
-    }
-    LeaderboardServer& server() { return *server_; }
-
-  private:
-    CertFiles cert_;
-    std::unique_ptr<LeaderboardServer> server_;
-};
+using ServerTest::Service;
 
 TEST(LeaderboardServer, ValidatesEachPostedField) {
     struct Case {

@@ -13,6 +13,7 @@
 #include "LocalPostgres.h"
 #include "PostgresScoreStore.h"
 #include "SelfSignedCert.h"
+#include "ServiceInstance.h"
 #include "net/NetTestSupport.h"
 
 namespace {
@@ -24,43 +25,7 @@ using ServerTest::LocalPostgres;
 constexpr const char* kNoPostgres =
     "PostgreSQL is not installed here (scripts/setup installs the package postgresql)";
 
-class Instance {
-  public:
-    Instance(const TempFolder& dir, const std::string& db, int top = 50, int postsPerMinute = 0) {
-        cert_ = EnsureSelfSignedCert(dir / "certs");
-        ServerOptions o;
-        o.port = 0;
-        o.db = db;
-        o.cert = cert_.cert;
-        o.key = cert_.key;
-        o.top = top;
-        o.postsPerMinute = postsPerMinute;
-        o.log = [](const std::string&) {};
-        server_ = std::make_unique<LeaderboardServer>(o);
-        server_->Start();
-    }
-    std::unique_ptr<httplib::SSLClient> Client() const {
-        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
-        c->set_ca_cert_path(cert_.cert.c_str());
-        c->enable_server_certificate_verification(true);
-        return c;
-    }
-    std::string Table() const {
-        auto res = Client()->Get("/");
-        return res && res->status == 200 ? res->body : "<no answer>";
-    }
-    int Post(const std::string& id, int score, const std::string& key = "") const {
-        httplib::Params form{{"Id", id}, {"Score", std::to_string(score)}};
-        if (!key.empty()) form.emplace("Key", key);
-        auto res = Client()->Post("/", form);
-        return res ? res->status : -1;
-    }
-    LeaderboardServer& server() { return *server_; }
-
-  private:
-    CertFiles cert_;
-    std::unique_ptr<LeaderboardServer> server_;
-};
+using Instance = ServerTest::Service;
 
 enum class Engine { Sqlite, Postgres };
 
