@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchService.h"
 #include "LeaderboardServer.h"
-#include "SelfSignedCert.h"
 #include "app/GameHost.h"
 #include "battle/HitManager.h"
 #include "platform/core/Time.h"
@@ -89,17 +89,10 @@ void AddResultsTimes(BenchTable& table, int rounds) {
     const fs::path dir = fs::temp_directory_path() / ("arrow-results-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const auto cert = LeaderboardService::EnsureSelfSignedCert((dir / "ca").string());
-    LeaderboardService::ServerOptions so;
-    so.port = 0;
-    so.db = (dir / "scores.db").string();
-    so.cert = cert.cert;
-    so.key = cert.key;
-    so.postsPerMinute = 0;
-    so.log = [](const std::string&) {};
-    LeaderboardService::LeaderboardServer service(so);
-    service.Start();
-    const std::string url = "https://127.0.0.1:" + std::to_string(service.Port()) + "/";
+    BenchService local = StartBenchService(dir);
+    const LeaderboardService::CertFiles& cert = local.cert;
+    LeaderboardService::LeaderboardServer& service = *local.server;
+    const std::string url = local.Url();
 
     std::vector<double> scaled, virt, wall, post;
     for (int i = 0; i < rounds; ++i) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchService.h"
 #include "LeaderboardServer.h"
-#include "SelfSignedCert.h"
 #include "app/GameHost.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/core/GameObject.h"
@@ -77,16 +77,9 @@ Levels Now(Engine::World& world) {
 int RunSoak(const SoakOptions& options) {
     const fs::path dir = fs::temp_directory_path() / ("arrow-soak-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const auto cert = LeaderboardService::EnsureSelfSignedCert((dir / "ca").string());
-    LeaderboardService::ServerOptions so;
-    so.port = 0;
-    so.db = (dir / "scores.db").string();
-    so.cert = cert.cert;
-    so.key = cert.key;
-    so.postsPerMinute = 0;
-    so.log = [](const std::string&) {};
-    LeaderboardService::LeaderboardServer service(so);
-    service.Start();
+    BenchService local = StartBenchService(dir);
+    const LeaderboardService::CertFiles& cert = local.cert;
+    LeaderboardService::LeaderboardServer& service = *local.server;
 
     Game::GameOptions o;
     o.headless = true;
@@ -96,7 +89,7 @@ int RunSoak(const SoakOptions& options) {
     o.autoplayName = "Soak";
     o.plays = 0;  // endless: the bot restarts after every play
     o.prefsDir = (dir / "prefs").string();
-    o.leaderboardUrl = "https://127.0.0.1:" + std::to_string(service.Port()) + "/";
+    o.leaderboardUrl = local.Url();
     o.http.caFile = cert.cert;
     int rc = 0;
     {
