@@ -66,7 +66,11 @@ std::string ClientAddress(MHD_Connection* c) {
 }  // namespace
 
 struct LeaderboardServer::Request {
+    using Clock = std::chrono::steady_clock;
     std::string method, path, address;
+    // For the commit figures: the first byte of the head seen, the post queued, taken by the writer,
+    // and its connection resumed.
+    Clock::time_point arrived = Clock::now(), queued, taken, resumed;
     ConnectionGuard::Connection* connection = nullptr;
     bool headChecked = false;
     std::string body;
@@ -232,6 +236,7 @@ void LeaderboardServer::Stop() {
     }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    if (commits_.Get().transactions) Log(UtcNow() + " " + commits_.Summary());
 }
 
 int LeaderboardServer::Answer(MHD_Connection* c, Request& r, unsigned status, const std::string& text) {
@@ -360,6 +365,7 @@ int LeaderboardServer::Handle(MHD_Connection* c, Request& r, const char* upload,
     }
     if (r.waiting) {
         // Back from the writer.
+        commits_.Answered(r.queued - r.arrived, r.taken - r.queued, Request::Clock::now() - r.resumed);
         switch (r.post.outcome) {
             case PostOutcome::Stored:
             case PostOutcome::Duplicate:
@@ -409,13 +415,19 @@ int LeaderboardServer::HandlePost(MHD_Connection* c, Request& r) {
     r.post.score = *score;
     r.post.key = key.value_or("");
     r.post.address = r.address;
-    std::lock_guard lock(queueMutex_);
-    if (stopping_) return Answer(c, r, MHD_HTTP_SERVICE_UNAVAILABLE, "the service is stopping");
-    // Suspended before the writer can see it, so that its resume always follows.
-    MHD_suspend_connection(c);
-    r.waiting = true;
-    queue_.emplace_back(c, &r);
+    std::size_t waiting;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) return Answer(c, r, MHD_HTTP_SERVICE_UNAVAILABLE, "the service is stopping");
+        // Suspended before the writer can see it, so that its resume always follows.
+        MHD_suspend_connection(c);
+        r.waiting = true;
+        r.queued = Request::Clock::now();
+        queue_.emplace_back(c, &r);
+        waiting = queue_.size();
+    }
     queueWake_.notify_one();
+    if (options_.queued) options_.queued(waiting);
     return 1;
 }
 
@@ -432,11 +444,13 @@ void LeaderboardServer::Writer() {
             }
             awaitingAnswer_ += static_cast<int>(batch.size());
         }
+        const auto taken = Request::Clock::now();
         std::vector<PendingPost> posts;
         posts.reserve(batch.size());
         for (const auto& [c, r] : batch)
             posts.push_back(r->post);
         const std::string failure = store_->AddBatch(posts);
+        commits_.Transaction(posts.size(), Request::Clock::now() - taken, store_->LastCommit());
         if (!failure.empty()) Log(UtcNow() + " store failed: " + failure);
         if (failure.empty() && options_.afterStore) options_.afterStore();
         std::vector<ScoreRow> stored;
@@ -444,8 +458,11 @@ void LeaderboardServer::Writer() {
             if (p.outcome == PostOutcome::Stored) stored.push_back({p.name, p.score, p.id});
         // In the table before any of them is answered, so a client reads its own post.
         table_.Merge(stored);
+        const auto resumed = Request::Clock::now();
         for (std::size_t i = 0; i < batch.size(); ++i) {
             batch[i].second->post = posts[i];
+            batch[i].second->taken = taken;
+            batch[i].second->resumed = resumed;
             MHD_resume_connection(batch[i].first);
         }
     }

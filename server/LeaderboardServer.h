@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "CommitStats.h"
 #include "ConnectionGuard.h"
 #include "ScoreStore.h"
 #include "TopTable.h"
@@ -53,6 +54,9 @@ struct ServerOptions {
     // Called on the writer thread after each committed batch, before any of it is answered (tests
     // use it to lose an answer after the commit).
     std::function<void()> afterStore;
+    // Called when a post joins the writer's queue, with the number of posts then waiting (tests hold
+    // the writer in afterStore until a crowd has gathered).
+    std::function<void(std::size_t waiting)> queued;
     // A folder served read-only under /play/ (the browser build of the game); empty: none.
     std::string playDir;
 };
@@ -75,6 +79,8 @@ class LeaderboardServer {
     int Port() const { return port_; }
     ScoreStore& Store() { return *store_; }
     ConnectionGuard& Guard() { return *guard_; }
+    // Transactions and posts committed so far, batch sizes and where the time went; logged at stop.
+    const CommitStats& Commits() const { return commits_; }
 
     struct Request;
     struct Callbacks;  // the library's entry points
@@ -94,6 +100,7 @@ class LeaderboardServer {
     std::unique_ptr<ScoreStore> store_;
     TopTable table_;
     std::unique_ptr<ConnectionGuard> guard_;
+    CommitStats commits_;
     std::unique_ptr<StaticFiles> play_;
     std::string certPem_, keyPem_;
     MHD_Daemon* daemon_ = nullptr;

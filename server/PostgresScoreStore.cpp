@@ -168,7 +168,9 @@ std::string PostgresScoreStore::AddBatch(std::vector<PendingPost>& batch) {
                 bytes += stored[i].name.size() + 24;
             }
         }
+        const auto start = std::chrono::steady_clock::now();
         w.commit();
+        lastCommit_ = std::chrono::steady_clock::now() - start;
         return {};
     } catch (const std::exception& e) {
         for (PendingPost& p : batch)

@@ -4,6 +4,7 @@
 // instance sees the same count. Committed rows are announced with NOTIFY, so each instance keeps its
 // table current without reading it again.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@ class PostgresScoreStore : public ScoreStore {
     ~PostgresScoreStore() override;
 
     std::string AddBatch(std::vector<PendingPost>& batch) override;
+    std::chrono::steady_clock::duration LastCommit() const override { return lastCommit_; }
     std::vector<ScoreRow> Top(int limit) override;
     std::int64_t Count() override;
     void Watch(std::function<void(const std::vector<ScoreRow>&)> listener,
@@ -35,6 +37,7 @@ class PostgresScoreStore : public ScoreStore {
     struct Links;  // the library's connections
     std::unique_ptr<Links> links_;
     std::chrono::steady_clock::time_point lastSweep_{};
+    std::chrono::steady_clock::duration lastCommit_{};
     std::function<void(const std::vector<ScoreRow>&)> listener_;
     std::function<void()> resync_;
     std::atomic<bool> stop_{false};

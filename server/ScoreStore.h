@@ -5,6 +5,7 @@
 // table). Both order the table the same way (score desc, then arrival), treat a repeated idempotency
 // key as already stored, and apply the per-address post rate (through the database on PostgreSQL, so
 // that every instance counts the same posts).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ class ScoreStore {
     // Commits the batch in one transaction. Sets each post's outcome; a failed commit marks all of
     // them Failed (nothing of the batch is stored then) and returns the reason.
     virtual std::string AddBatch(std::vector<PendingPost>& batch) = 0;
+    // How long the last batch's commit took, its durable sync included (for the commit figures).
+    virtual std::chrono::steady_clock::duration LastCommit() const = 0;
     // The best `limit` rows, highest score first, equal scores in order of arrival.
     virtual std::vector<ScoreRow> Top(int limit) = 0;
     virtual std::int64_t Count() = 0;

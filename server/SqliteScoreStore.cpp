@@ -158,7 +158,9 @@ std::string SqliteScoreStore::AddBatch(std::vector<PendingPost>& batch) {
             p.outcome = PostOutcome::Stored;
             p.id = sqlite3_last_insert_rowid(db_);
         }
+        const auto start = std::chrono::steady_clock::now();
         Exec("COMMIT");
+        lastCommit_ = std::chrono::steady_clock::now() - start;
         return {};
     } catch (const std::exception& e) {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -21,6 +21,7 @@ class SqliteScoreStore : public ScoreStore {
     SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
 
     std::string AddBatch(std::vector<PendingPost>& batch) override;
+    std::chrono::steady_clock::duration LastCommit() const override { return lastCommit_; }
     std::vector<ScoreRow> Top(int limit) override;
     std::int64_t Count() override;
     std::string Describe() const override { return path_; }
@@ -39,6 +40,7 @@ class SqliteScoreStore : public ScoreStore {
     sqlite3_stmt* findKey_ = nullptr;
     sqlite3_stmt* top_ = nullptr;
     sqlite3_stmt* count_ = nullptr;
+    std::chrono::steady_clock::duration lastCommit_{};
 };
 
 }  // namespace LeaderboardService

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LeaderboardServer.h"
@@ -169,6 +171,48 @@ TEST(ServiceHardening, PipelinedRequestsAreAllAnsweredInOrder) {
     EXPECT_EQ(answers[2].status, 400);
     EXPECT_EQ(answers[3].status, 200);
     EXPECT_EQ(answers[3].body, "b,2,a,1");
+}
+
+TEST(ServiceHardening, PostsWaitingForTheWriterShareOneTransactionAndEachAnsweredOneIsStored) {
+    // The writer is held in its first commit until every post has reached the queue: the rest then
+    // go into one transaction together, so 32 posts take exactly two.
+    constexpr int kPosts = 32;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int queued = 0;
+    bool first = true;
+    TempFolder dir;
+    Hardened s(dir, [&](ServerOptions& o) {
+        o.perAddressConnections = kPosts + 1;
+        o.queued = [&](std::size_t) {
+            std::lock_guard lock(mutex);
+            ++queued;
+            changed.notify_all();
+        };
+        o.afterStore = [&] {
+            std::unique_lock lock(mutex);
+            if (!std::exchange(first, false)) return;
+            // Bounded so that a fault fails the test instead of hanging it.
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return queued == kPosts; });
+        };
+    });
+    std::vector<std::unique_ptr<TlsProbe>> clients;
+    for (int i = 0; i < kPosts; ++i)
+        clients.push_back(std::make_unique<TlsProbe>(s.Port()));
+    for (int i = 0; i < kPosts; ++i)
+        ASSERT_TRUE(clients[i]->Send(Post("Id=p" + std::to_string(i) + "&Score=" + std::to_string(i))));
+    std::string expected;
+    for (int i = kPosts - 1; i >= 0; --i) {
+        const auto answers = clients[i]->Read(1);
+        ASSERT_EQ(answers.size(), 1u) << "post " << i;
+        EXPECT_EQ(answers[0].status, 200) << "post " << i;
+        expected += (expected.empty() ? "p" : ",p") + std::to_string(i) + "," + std::to_string(i);
+    }
+    const CommitStats::Snapshot commits = s.server().Commits().Get();
+    EXPECT_EQ(commits.transactions, 2u);
+    EXPECT_EQ(commits.posts, static_cast<std::uint64_t>(kPosts));
+    EXPECT_EQ(s.server().Store().Count(), kPosts);
+    EXPECT_EQ(s.Ask(kGet).body, expected);
 }
 
 TEST(ServiceHardening, ARepeatedKeyIsAnsweredWithoutASecondRow) {
