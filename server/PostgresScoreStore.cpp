@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <pqxx/pqxx>
 #include <set>
 #include <stdexcept>
@@ -32,6 +33,31 @@ class Receiver : public pqxx::notification_receiver {
 };
 
 }  // namespace
+
+std::string TextArray(const std::vector<const std::string*>& items) {
+    std::string out = "{";
+    for (const std::string* item : items) {
+        if (out.size() > 1) out += ',';
+        if (!item) {
+            out += "NULL";
+            continue;
+        }
+        out += '"';
+        for (const char c : *item) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+std::string TextArray(const std::vector<std::string>& items) {
+    std::vector<const std::string*> pointers;
+    for (const std::string& item : items)
+        pointers.push_back(&item);
+    return TextArray(pointers);
+}
 
 struct PostgresScoreStore::Links {
     std::unique_ptr<pqxx::connection> db;
@@ -93,16 +119,22 @@ PostgresScoreStore::PostgresScoreStore(const std::string& uri, int postsPerMinut
         w.exec("CREATE INDEX IF NOT EXISTS post_log_address ON post_log (address, at)");
         w.exec("CREATE INDEX IF NOT EXISTS post_log_at ON post_log (at)");
         w.commit();
-        links_->db->prepare("find_key", "SELECT 1 FROM scores WHERE post_key = $1");
+        // Whole batches travel as arrays.
+        links_->db->prepare("find_keys", "SELECT post_key FROM scores WHERE post_key = ANY($1::text[])");
         links_->db->prepare("lock_address", "SELECT pg_advisory_xact_lock(hashtext($1))");
         links_->db->prepare("recent_posts",
-                            "SELECT count(*) FROM post_log WHERE address = $1 AND at > clock_timestamp() - "
-                            "interval '1 minute'");
-        links_->db->prepare("log_post", "INSERT INTO post_log (address, at) VALUES ($1, clock_timestamp())");
-        links_->db->prepare("insert",
-                            "INSERT INTO scores (name, score, post_key) VALUES ($1, $2, $3) ON CONFLICT "
-                            "(post_key) DO NOTHING "
-                            "RETURNING id");
+                            "SELECT address, count(*) FROM post_log WHERE address = ANY($1::text[]) AND at > "
+                            "clock_timestamp() - interval '1 minute' GROUP BY address");
+        links_->db->prepare("log_posts",
+                            "INSERT INTO post_log (address, at) SELECT a, clock_timestamp() FROM "
+                            "unnest($1::text[]) AS a");
+        links_->db->prepare(
+            "new_ids", "SELECT nextval(pg_get_serial_sequence('scores', 'id')) FROM generate_series(1, $1)");
+        links_->db->prepare(
+            "insert_rows",
+            "INSERT INTO scores (id, name, score, post_key) SELECT * FROM "
+            "unnest($1::bigint[], $2::text[], $3::integer[], $4::text[]) ON CONFLICT (post_key) "
+            "DO NOTHING RETURNING id");
         links_->db->prepare("notify", "SELECT pg_notify($1, $2)");
         links_->db->prepare("top", "SELECT name, score, id FROM scores ORDER BY score DESC, id ASC LIMIT $1");
     } catch (const std::exception& e) {
@@ -118,12 +150,15 @@ PostgresScoreStore::~PostgresScoreStore() {
 std::string PostgresScoreStore::AddBatch(std::vector<PendingPost>& batch) {
     std::lock_guard lock(mutex_);
     try {
+        // A handful of statements per batch whatever its size: on loopback a round trip costs more
+        // than the row it carries.
         pqxx::work w(*links_->db);
+        std::map<std::string, long> recent;
         if (postsPerMinute_ > 0) {
-            // Locks in one order everywhere, so two instances never wait on each other in a circle.
             std::set<std::string> addresses;
             for (const PendingPost& p : batch)
                 addresses.insert(p.address);
+            // Locks in one order everywhere, so two instances never wait on each other in a circle.
             for (const std::string& a : addresses)
                 w.exec_prepared("lock_address", a);
             const auto now = std::chrono::steady_clock::now();
@@ -131,28 +166,64 @@ std::string PostgresScoreStore::AddBatch(std::vector<PendingPost>& batch) {
                 w.exec("DELETE FROM post_log WHERE at < clock_timestamp() - interval '2 minutes'");
                 lastSweep_ = now;
             }
+            const std::vector<std::string> list(addresses.begin(), addresses.end());
+            for (const auto& row : w.exec_prepared("recent_posts", TextArray(list)))
+                recent[row[0].as<std::string>()] = row[1].as<long>();
         }
-        std::vector<ScoreRow> stored;
+        std::set<std::string> keys;
+        std::vector<const std::string*> given;
+        for (const PendingPost& p : batch)
+            if (!p.key.empty()) given.push_back(&p.key);
+        if (!given.empty())
+            for (const auto& row : w.exec_prepared("find_keys", TextArray(given)))
+                keys.insert(row[0].as<std::string>());
+        // Decided in batch order, as one post after another would be.
+        std::vector<PendingPost*> storing;
         for (PendingPost& p : batch) {
-            const char* key = p.key.empty() ? nullptr : p.key.c_str();
-            if (key && !w.exec_prepared("find_key", key).empty()) {
+            if (!p.key.empty() && !keys.insert(p.key).second) {
                 p.outcome = PostOutcome::Duplicate;
                 continue;
             }
-            if (postsPerMinute_ > 0 &&
-                w.exec_prepared1("recent_posts", p.address)[0].as<long>() >= postsPerMinute_) {
+            if (postsPerMinute_ > 0 && recent[p.address] >= postsPerMinute_) {
                 p.outcome = PostOutcome::RateLimited;
                 continue;
             }
-            const pqxx::result r = w.exec_prepared("insert", p.name, p.score, key);
-            if (r.empty()) {  // the same key, committed meanwhile by another instance
-                p.outcome = PostOutcome::Duplicate;
-                continue;
+            ++recent[p.address];
+            storing.push_back(&p);
+        }
+        std::vector<ScoreRow> stored;
+        if (!storing.empty()) {
+            // Ids taken first and in batch order keep the order of arrival; a row whose key another
+            // instance committed meanwhile is not inserted and leaves a gap.
+            std::vector<std::int64_t> ids;
+            for (const auto& row : w.exec_prepared("new_ids", static_cast<long>(storing.size())))
+                ids.push_back(row[0].as<std::int64_t>());
+            std::sort(ids.begin(), ids.end());
+            std::vector<const std::string*> names, postKeys;
+            std::string idList = "{", scoreList = "{";
+            for (std::size_t i = 0; i < storing.size(); ++i) {
+                storing[i]->id = ids[i];
+                names.push_back(&storing[i]->name);
+                postKeys.push_back(storing[i]->key.empty() ? nullptr : &storing[i]->key);
+                idList += (i ? "," : "") + std::to_string(ids[i]);
+                scoreList += (i ? "," : "") + std::to_string(storing[i]->score);
             }
-            p.outcome = PostOutcome::Stored;
-            p.id = r[0][0].as<std::int64_t>();
-            stored.push_back({p.name, p.score, p.id});
-            if (postsPerMinute_ > 0) w.exec_prepared("log_post", p.address);
+            std::set<std::int64_t> inserted;
+            for (const auto& row : w.exec_prepared("insert_rows", idList + "}", TextArray(names),
+                                                   scoreList + "}", TextArray(postKeys)))
+                inserted.insert(row[0].as<std::int64_t>());
+            std::vector<const std::string*> logged;
+            for (PendingPost* p : storing) {
+                if (!inserted.count(p->id)) {
+                    p->outcome = PostOutcome::Duplicate;
+                    p->id = 0;
+                    continue;
+                }
+                p->outcome = PostOutcome::Stored;
+                stored.push_back({p->name, p->score, p->id});
+                logged.push_back(&p->address);
+            }
+            if (postsPerMinute_ > 0 && !logged.empty()) w.exec_prepared("log_posts", TextArray(logged));
         }
         // Sent on commit only, so other instances never see a row that was rolled back.
         std::vector<ScoreRow> chunk;

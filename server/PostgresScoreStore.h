@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScoreStore.h"
 
@@ -47,5 +48,8 @@ class PostgresScoreStore : public ScoreStore {
 // Rows travel in notifications as lines "id,score,name" (names hold no line breaks).
 std::string EncodeRows(const std::vector<ScoreRow>& rows);
 std::vector<ScoreRow> DecodeRows(const std::string& payload);
+// A PostgreSQL array literal of text ({"a","b\"c",NULL}): a null pointer is a NULL element.
+std::string TextArray(const std::vector<const std::string*>& items);
+std::string TextArray(const std::vector<std::string>& items);
 
 }  // namespace LeaderboardService

@@ -14,6 +14,7 @@
 #include "PostgresScoreStore.h"
 #include "SelfSignedCert.h"
 #include "ServiceInstance.h"
+#include "TopTable.h"
 #include "net/NetTestSupport.h"
 
 namespace {
@@ -74,6 +75,34 @@ TEST_P(BothEngines, TheRateLimitCountsPostsPerAddress) {
         EXPECT_EQ(s.Post("A", i), 200);
     EXPECT_EQ(s.Post("A", 9), 429);
     EXPECT_EQ(s.server().Store().Count(), 3);
+}
+
+TEST_P(BothEngines, OneBatchIsDecidedAsItsPostsOneAfterAnother) {
+    // Two posts a minute per address; a key repeated inside the batch; names that need quoting.
+    const auto store = OpenScoreStore(db_, 2);
+    const std::string odd = "Ed \"q\" \\ {x},y NULL";
+    std::vector<PendingPost> batch = {
+        {"Ann", 5, "k1", "10.0.0.1"}, {"Ann", 5, "k1", "10.0.0.1"}, {"Bo", 7, "", "10.0.0.1"},
+        {"Cy", 9, "", "10.0.0.1"},    {"Di", 1, "", "10.0.0.2"},    {odd, 2, "k\"2\\", "10.0.0.2"},
+    };
+    ASSERT_EQ(store->AddBatch(batch), "");
+    const PostOutcome expected[] = {PostOutcome::Stored,      PostOutcome::Duplicate, PostOutcome::Stored,
+                                    PostOutcome::RateLimited, PostOutcome::Stored,    PostOutcome::Stored};
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(batch[i].outcome, expected[i]) << "post " << i;
+        if (batch[i].outcome != PostOutcome::Stored) continue;
+        EXPECT_GT(batch[i].id, last) << "post " << i << " is out of arrival order";
+        last = batch[i].id;
+    }
+    std::vector<PendingPost> again = {
+        {"Ann", 5, "k1", "10.0.0.3"}, {"Fy", 3, "", "10.0.0.2"}, {"Gu", 3, "k\"2\\", "10.0.0.3"}};
+    ASSERT_EQ(store->AddBatch(again), "");
+    EXPECT_EQ(again[0].outcome, PostOutcome::Duplicate);
+    EXPECT_EQ(again[1].outcome, PostOutcome::RateLimited);
+    EXPECT_EQ(again[2].outcome, PostOutcome::Duplicate);
+    EXPECT_EQ(store->Count(), 4);
+    EXPECT_EQ(FormatTable(store->Top(10)), "Bo,7,Ann,5," + odd + ",2,Di,1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BothEngines, ::testing::Values(Engine::Sqlite, Engine::Postgres),
