@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommitStats.h"
 #include "LeaderboardServer.h"
 #include "RateLimiter.h"
 #include "SelfSignedCert.h"
@@ -236,6 +237,18 @@ TEST(LeaderboardServer, PostsOverTheRateLimitAreRefused) {
     EXPECT_EQ(s.Post("A", "1", &reply), 429);
     EXPECT_EQ(reply, "more than 3 posts a minute from this address\n");
     EXPECT_EQ(s.Table(), "A,1,A,1,A,1");  // reading is not limited
+}
+
+TEST(CommitStats, BatchSizesFallIntoPowerOfTwoBuckets) {
+    CommitStats stats;
+    for (const std::size_t posts : {1, 2, 3, 4, 7, 8, 1023, 1024, 5000})
+        stats.Transaction(posts, {}, {});
+    const auto s = stats.Get();
+    EXPECT_EQ(s.transactions, 9u);
+    EXPECT_EQ(s.posts, 1u + 2 + 3 + 4 + 7 + 8 + 1023 + 1024 + 5000);
+    EXPECT_EQ(s.largestBatch, 5000u);
+    EXPECT_NE(stats.Summary().find("sizes 1:1 2-3:2 4-7:2 8-15:1 512-1023:1 1024+:2;"), std::string::npos)
+        << stats.Summary();
 }
 
 TEST(RateLimiter, CountsARollingMinutePerAddress) {
