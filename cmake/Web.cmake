@@ -72,6 +72,10 @@ target_link_options(arrow-runner PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${AR_WEB_FONT}@/fonts/zh-tw.ttc"
   "SHELL:--pre-js ${AR_WEB_PAGE}/pre.js")
-set_property(TARGET arrow-runner APPEND PROPERTY LINK_DEPENDS "${AR_WEB_PAGE}/pre.js")
+# The data file is packed and the page copied at the link: a change to an asset or to the page alone
+# links again too.
+file(GLOB_RECURSE AR_WEB_ASSETS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+set_property(TARGET arrow-runner APPEND PROPERTY LINK_DEPENDS "${AR_WEB_PAGE}/pre.js"
+  "${AR_WEB_PAGE}/arrow-runner.html" ${AR_WEB_ASSETS})
 add_custom_command(TARGET arrow-runner POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${AR_WEB_PAGE}/arrow-runner.html" "$<TARGET_FILE_DIR:arrow-runner>/")

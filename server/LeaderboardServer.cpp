@@ -267,7 +267,8 @@ int LeaderboardServer::AnswerFile(MHD_Connection* c, Request& r) {
         r.status = MHD_HTTP_MOVED_PERMANENTLY;
         return ok == MHD_YES;
     }
-    const auto file = play_->Resolve(r.path);
+    const auto file = play_->Resolve(
+        r.path, MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING));
     if (!file) return Answer(c, r, MHD_HTTP_NOT_FOUND, "no such file");
     const int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -283,6 +284,9 @@ int LeaderboardServer::AnswerFile(MHD_Connection* c, Request& r) {
     }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, file->contentType.c_str());
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-cache");
+    if (!file->encoding.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, file->encoding.c_str());
+    if (file->hasVariants) MHD_add_response_header(response, MHD_HTTP_HEADER_VARY, "Accept-Encoding");
     const MHD_Result ok = MHD_queue_response(c, MHD_HTTP_OK, response);
     MHD_destroy_response(response);
     r.status = MHD_HTTP_OK;

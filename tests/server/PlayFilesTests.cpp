@@ -1,10 +1,12 @@
 // The browser build served by the leaderboard service under /play/: the files and their types, what
-// is refused (climbing out, hidden names, links out, writes), and the leaderboard beside it.
+// is refused (climbing out, hidden names, links out, writes), the pre-compressed variants, and the
+// leaderboard beside it.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "LeaderboardServer.h"
 #include "SelfSignedCert.h"
+#include "ServiceInstance.h"
 #include "StaticFiles.h"
 #include "net/NetTestSupport.h"
 
@@ -36,19 +39,8 @@ TEST(PlayFiles, ServesTheBuildBesideTheLeaderboardAndRefusesTheRest) {
     Write(dir / "secret.txt", "secret");
     std::filesystem::create_symlink(dir / "secret.txt", play + "/link.txt");
 
-    const CertFiles cert = EnsureSelfSignedCert(dir / "certs");
-    ServerOptions o;
-    o.port = 0;
-    o.db = dir / "scores.db";
-    o.cert = cert.cert;
-    o.key = cert.key;
-    o.playDir = play;
-    o.log = [](const std::string&) {};
-    LeaderboardServer server(o);
-    server.Start();
-    httplib::SSLClient client("127.0.0.1", server.Port());
-    client.set_ca_cert_path(cert.cert.c_str());
-    client.enable_server_certificate_verification(true);
+    ServerTest::Service service(dir, dir / "scores.db", 50, 0, play);
+    auto client = service.Client();
 
     struct Case {
         std::string path;
@@ -70,7 +62,7 @@ TEST(PlayFiles, ServesTheBuildBesideTheLeaderboardAndRefusesTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        auto res = client.Get(c.path);
+        auto res = client->Get(c.path);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, c.status);
         if (!c.type.empty()) {
@@ -81,14 +73,72 @@ TEST(PlayFiles, ServesTheBuildBesideTheLeaderboardAndRefusesTheRest) {
         }
         EXPECT_EQ(res->body.find("secret"), std::string::npos);
     }
-    auto bare = client.Get("/play");
+    auto bare = client->Get("/play");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->status, 301);
     EXPECT_EQ(bare->get_header_value("Location"), "/play/");
-    auto post = client.Post("/play/", "x=1", "application/x-www-form-urlencoded");
+    auto post = client->Post("/play/", "x=1", "application/x-www-form-urlencoded");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 405);
-    server.Stop();
+}
+
+// The download is served compressed where the request allows it: each file's variants, the
+// request's Accept-Encoding, and a variant left older than its file by a later build.
+TEST(PlayFiles, ServesPreCompressedVariantsTheRequestAccepts) {
+    TempFolder dir;
+    const std::string play = dir / "play";
+    std::filesystem::create_directories(play);
+    Write(play + "/arrow-runner.html", "page");
+    Write(play + "/arrow-runner.wasm", "wasm");
+    Write(play + "/arrow-runner.wasm.gz", "wasm-gz");
+    Write(play + "/arrow-runner.wasm.br", "wasm-br");
+    Write(play + "/arrow-runner.js", "js");
+    Write(play + "/arrow-runner.js.gz", "js-gz");
+    Write(play + "/arrow-runner.data", "data-new");
+    Write(play + "/arrow-runner.data.gz", "data-old");
+    const auto now = std::filesystem::last_write_time(play + "/arrow-runner.data");
+    std::filesystem::last_write_time(play + "/arrow-runner.data.gz", now - std::chrono::hours(1));
+    ServerTest::Service service(dir, dir / "scores.db", 50, 0, play);
+    auto client = service.Client();
+    client->set_decompress(false);  // the bytes as sent
+
+    struct Case {
+        std::string file;
+        const char* accept;  // nullptr: no header
+        std::string body;
+        std::string encoding;
+        bool vary;
+    };
+    const Case cases[] = {
+        {"arrow-runner.wasm", nullptr, "wasm", "", true},
+        {"arrow-runner.wasm", "gzip", "wasm-gz", "gzip", true},
+        {"arrow-runner.wasm", "gzip, deflate, br, zstd", "wasm-br", "br", true},
+        {"arrow-runner.wasm", "br;q=0, GZIP", "wasm-gz", "gzip", true},
+        {"arrow-runner.wasm", "gzip;q=0.000, br;q=0", "wasm", "", true},
+        {"arrow-runner.wasm", "identity", "wasm", "", true},
+        {"arrow-runner.wasm", "*", "wasm-br", "br", true},
+        {"arrow-runner.wasm", "*;q=0, gzip;q=0.5", "wasm-gz", "gzip", true},
+        {"arrow-runner.js", "br", "js", "", true},
+        {"arrow-runner.js", "gzip, br", "js-gz", "gzip", true},
+        {"arrow-runner.data", "gzip", "data-new", "", false},
+        {"arrow-runner.html", "gzip, br", "page", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " / " + (c.accept ? c.accept : "(none)"));
+        httplib::Headers headers;
+        if (c.accept) headers.emplace("Accept-Encoding", c.accept);
+        auto res = client->Get("/play/" + c.file, headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, c.body);
+        EXPECT_EQ(res->get_header_value("Content-Encoding"), c.encoding);
+        EXPECT_EQ(res->get_header_value("Vary"), c.vary ? "Accept-Encoding" : "");
+    }
+    // The type is the plain file's, whichever bytes go out.
+    httplib::Headers gzip{{"Accept-Encoding", "gzip"}};
+    auto res = client->Get("/play/arrow-runner.wasm", gzip);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/wasm");
 }
 
 TEST(PlayFiles, ResolveRefusesEveryWayOutOfTheFolder) {

@@ -17,8 +17,9 @@ class Service {
     // The SQLite file scores.db in `dir`.
     Service(const NetTest::TempFolder& dir, int top = 50, int postsPerMinute = 0)
         : Service(dir, dir / "scores.db", top, postsPerMinute) {}
-    // `db`: a SQLite file or a postgresql:// address.
-    Service(const NetTest::TempFolder& dir, const std::string& db, int top = 50, int postsPerMinute = 0) {
+    // `db`: a SQLite file or a postgresql:// address; `playDir`: the browser build served under /play/.
+    Service(const NetTest::TempFolder& dir, const std::string& db, int top = 50, int postsPerMinute = 0,
+            const std::string& playDir = {}) {
         cert_ = LeaderboardService::EnsureSelfSignedCert(dir / "certs");
         LeaderboardService::ServerOptions o;
         o.port = 0;
@@ -27,6 +28,7 @@ class Service {
         o.key = cert_.key;
         o.top = top;
         o.postsPerMinute = postsPerMinute;
+        o.playDir = playDir;
         o.log = [](const std::string&) {};
         server_ = std::make_unique<LeaderboardService::LeaderboardServer>(o);
         server_->Start();

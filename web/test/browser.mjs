@@ -1,6 +1,8 @@
 // Drives headless Chromium over the DevTools protocol (on a pipe: no extra packages) through the
 // served browser build: a first launch whose tutorial step is accepted by a key, then a bot battle
-// that reaches the results panel and posts its score. Writes screenshots and timings to OUT.
+// that reaches the results panel and posts its score, then a reload whose tutorial step is taken by
+// a touch swipe: the saved nickname came back from IndexedDB, each touch counts once (no mouse press
+// made from it), and audio starts on the first key or touch. Writes screenshots and timings to OUT.
 //   node web/test/browser.mjs https://127.0.0.1:PORT/play/ OUT
 import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -11,7 +13,7 @@ mkdirSync(out, { recursive: true });
 
 const chrome = spawn('chromium', [
   '--headless=new', '--no-sandbox', '--remote-debugging-pipe', '--ignore-certificate-errors',
-  '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required',
   `--user-data-dir=${out}/profile`, '--window-size=1280,720', '--no-first-run', 'about:blank',
 ], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
 let chromeErr = '';
@@ -54,10 +56,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function waitFor(pred, ms) {
   const until = Date.now() + ms;
   while (Date.now() < until) {
-    if (pred()) return true;
+    if (await pred()) return true;
     await sleep(100);
   }
-  return pred();
+  return await pred();
 }
 const seen = (text, from = 0) => consoleLines.slice(from).some((l) => l.includes(text));
 
@@ -95,6 +97,30 @@ function finish(code) {
       await s('Input.dispatchKeyEvent', { type, key: keyName, code, windowsVirtualKeyCode: vk });
   };
   const figures = {};
+  const audioState = () => evaluate('(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : "none"');
+  const presses = async () => ({ touch: await evaluate('Module.arTouchPresses || 0'),
+                                 mouse: await evaluate('Module.arMousePresses || 0') });
+  // A finger's path in page pixels, one point a frame or so, then lifted.
+  const touchPath = async (points) => {
+    const at = ([x, y]) => [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    await s('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(points[0]) });
+    for (const p of points.slice(1)) {
+      await sleep(30);
+      await s('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(p) });
+    }
+    await sleep(30);
+    await s('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  // The saved preferences as the page's file system has them (from IndexedDB after a load).
+  const savedPrefs = () => evaluate(`(function find(dir) {
+    for (const n of FS.readdir(dir)) {
+      if (n === '.' || n === '..') continue;
+      const p = dir + '/' + n;
+      if (FS.isDir(FS.stat(p).mode)) { const r = find(p); if (r) return r; }
+      else if (n === 'preferences.json') return FS.readFile(p, { encoding: 'utf8' });
+    }
+    return '';
+  })('/libsdl')`);
 
   // 1. First launch: a fresh profile has no saved preferences, so the tutorial opens.
   const t0 = Date.now();
@@ -104,9 +130,11 @@ function finish(code) {
   figures.navigateToFirstFrameMs = Date.now() - t0;
   await sleep(1500);
   await shot('1-first-launch');
+  check(await audioState() === 'suspended', 'audio waits for the first key or touch');
   const before = consoleLines.length;
   await key('KeyW', 'w', 87);  // the tutorial's first step: up, also on W
   check(await waitFor(() => seen('test', before), 10000), "the tutorial's first step is accepted by a key");
+  check(await waitFor(async () => await audioState() === 'running', 3000), 'the first key starts the audio');
   await sleep(800);
   await shot('2-tutorial-step-2');
 
@@ -123,6 +151,13 @@ function finish(code) {
   })`);
   figures.battleFrames = await evaluate('(Module.arStepMs || []).slice(-300)');
   await shot('3-battle');
+  const phoneWide = async (name) => {  // 2340x1080, 19.5:9, then back
+    await s('Emulation.setDeviceMetricsOverride', { width: 1170, height: 540, deviceScaleFactor: 2, mobile: true });
+    await sleep(800);
+    await shot(name);
+    await s('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
+  };
+  await phoneWide('3-battle-phone-wide');
   // The first score asks for a nickname: typed as keys, Return confirms.
   let asked = false;
   for (const until = Date.now() + 150000; !asked && Date.now() < until; await sleep(250))
@@ -143,6 +178,39 @@ function finish(code) {
   check(await waitFor(() => seen('Success', battleStart), 30000), 'the score post reaches the service ("Success")');
   await sleep(1500);
   await shot('5-results-posted');
+  figures.storageSyncs = await evaluate('Module.arSyncCount || 0');
+  check(figures.storageSyncs > 0, 'writes reach IndexedDB');
+  await phoneWide('6-results-phone-wide');
+
+  // 3. A reload on a touch screen: the first launch again, with what the battle saved.
+  await s('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  const reloadStart = consoleLines.length;
+  await s('Page.navigate', { url: base + '?seed=7' });
+  check(await waitFor(() => seen('browser: first frame', reloadStart), firstFrameWait), 'the reloaded page starts');
+  await sleep(1000);
+  check((await savedPrefs()).includes('"Web"'), 'the nickname came back from IndexedDB after the reload');
+  check(await audioState() === 'suspended', 'after the reload audio waits again');
+  const p0 = await presses();
+  const swipe = consoleLines.length;
+  await touchPath([[640, 520], [640, 460], [640, 380], [640, 300]]);  // a swipe up: the first step
+  check(await waitFor(() => seen('test', swipe), 10000), "the tutorial's first step is accepted by a touch swipe");
+  await sleep(300);
+  await touchPath([[900, 300]]);  // a tap
+  await sleep(500);
+  const p1 = await presses();
+  figures.touchPresses = p1.touch - p0.touch;
+  figures.mousePressesFromTouch = p1.mouse - p0.mouse;
+  check(figures.touchPresses === 2 && figures.mousePressesFromTouch === 0,
+        `two touches are two presses, none read again as a mouse (touch ${figures.touchPresses}, mouse ${figures.mousePressesFromTouch})`);
+  check(await waitFor(async () => await audioState() === 'running', 3000), 'the first touch starts the audio');
+  // A click is one mouse press and no touch: the count above would see either source.
+  await s('Input.dispatchMouseEvent', { type: 'mousePressed', x: 900, y: 300, button: 'left', clickCount: 1 });
+  await sleep(50);
+  await s('Input.dispatchMouseEvent', { type: 'mouseReleased', x: 900, y: 300, button: 'left', clickCount: 1 });
+  await sleep(300);
+  const p2 = await presses();
+  check(p2.mouse - p1.mouse === 1 && p2.touch === p1.touch, 'a click is one mouse press');
+  await shot('7-reload-touch');
   const ft = figures.battleFrames.slice().sort((a, b) => a - b);
   const dt = figures.displayFrames.slice().sort((a, b) => a - b);
   const stat = (a) => ({ median: a[Math.floor(a.length / 2)], p95: a[Math.floor(a.length * 0.95)], n: a.length });
@@ -150,8 +218,6 @@ function finish(code) {
   figures.displayFrameMs = stat(dt);
   delete figures.battleFrames;
   delete figures.displayFrames;
-  figures.storageSyncs = await evaluate('Module.arSyncCount || 0');
-  check(figures.storageSyncs > 0, 'writes reach IndexedDB');
   writeFileSync(`${out}/figures.json`, JSON.stringify(figures, null, 2) + '\n');
   console.log(JSON.stringify(figures));
   finish(failures.length ? 1 : 0);

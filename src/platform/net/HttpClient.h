@@ -23,6 +23,7 @@
 namespace Engine {
 
 class HttpExchange;
+class HttpClientCore;
 
 // One request as the client remembers it (for reports): kept for the client's whole life.
 struct HttpRecord {
@@ -106,11 +107,9 @@ class HttpClient : public System {
     void AfterInput() override { Poll(); }
 
   private:
-    friend class HttpExchange;
-    friend class HttpOperation;
-    struct Impl;
+    // Defined by the backend (HttpClientCurl.cpp or HttpClientFetch.cpp).
     HttpOperation Start(const std::string& method, const std::string& url, const Form* form);
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<HttpClientCore> impl_;
 };
 
 }  // namespace Engine

@@ -52,6 +52,17 @@ void OneFrame(void* arg) {
     s.restartClock = false;
     s.last = now;
     s.step(dt / 1000.0);
+    // The presses the frame read, by source: the page's test checks that a touch counts once.
+    int touches = 0, mice = 0;
+    for (const PointerEvent& e : input.PointerEvents())
+        if (e.down) ++(e.pointer < 0 ? mice : touches);
+    if (touches || mice)
+        EM_ASM(
+            {
+                Module.arTouchPresses = (Module.arTouchPresses || 0) + $0;
+                Module.arMousePresses = (Module.arMousePresses || 0) + $1;
+            },
+            touches, mice);
     // The work of the frame (not the wait for the display), kept for the page's measurements.
     const double work = emscripten_get_now() - now;
     EM_ASM(
