@@ -123,7 +123,12 @@ struct LeaderboardServer::Callbacks {
         }
     }
     static MHD_Result Admit(void* cls, const sockaddr* addr, socklen_t) {
-        return static_cast<LeaderboardServer*>(cls)->guard_->Admit(addr) ? MHD_YES : MHD_NO;
+        auto* self = static_cast<LeaderboardServer*>(cls);
+        if (self->closing_.load()) {
+            self->Log("refused a connection from " + AddressText(addr) + ": the service is stopping");
+            return MHD_NO;
+        }
+        return self->guard_->Admit(addr) ? MHD_YES : MHD_NO;
     }
     static void Logger(void* cls, const char* format, va_list ap) {
         char text[512];
@@ -217,11 +222,9 @@ void LeaderboardServer::Start() {
 }
 
 void LeaderboardServer::Stop() {
-    if (daemon_) {
-        // New clients are refused from here on.
-        const int listener = MHD_quiesce_daemon(daemon_);
-        if (listener >= 0) ::close(listener);
-    }
+    // New clients are refused from here on. Not MHD_quiesce_daemon: with a pool of epoll loops it
+    // races a busy loop removing the same listener and the library aborts the process.
+    closing_ = true;
     {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;

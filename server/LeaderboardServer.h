@@ -9,6 +9,7 @@
 // 503 while stopping. One log line per request, refused ones included, and one per refused or cut
 // connection. Posts are committed in groups by one writer thread: one transaction and one sync for
 // all posts waiting at that moment.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -117,6 +118,7 @@ class LeaderboardServer {
     std::deque<std::pair<MHD_Connection*, Request*>> queue_;
     int awaitingAnswer_ = 0;  // taken by the writer and not yet answered
     bool stopping_ = false;
+    std::atomic<bool> closing_{false};  // accepted connections are closed at once
     bool writerDone_ = false;
     std::thread writer_;
 
