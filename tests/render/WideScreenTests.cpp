@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "harness/TestGame.h"
 #include "platform/backend/Screen.h"
@@ -212,6 +213,48 @@ TEST(WideScreen, TutorialButtonsStayInsideTheMargin) {
     ASSERT_EQ(dims.size(), 1u);
     EXPECT_LE(dims[0].rect.x, 0);
     EXPECT_GE(dims[0].rect.x + dims[0].rect.width, 2340);
+}
+
+// The tutorial's header, step count, lines and arrows keep clear of the run HUD dimmed behind them,
+// and of each other, on each of the four steps at 16:9 and 19.5:9.
+TEST(WideScreen, TutorialTextKeepsClearOfTheRunHudOnEveryStep) {
+    for (const int width : {1920, 2340}) {
+        auto options = Harness::HeadlessOptions(Status::Tutorial);
+        options.screenWidth = width;
+        options.screenHeight = 1080;
+        TestGame g(options);
+        g.RunFrames(2);
+        std::vector<Placed> hud;
+        for (const char* panel : {"HpPanel", "DistancePanel", "ItemPanel"})
+            hud.push_back({panel, UiRect(g, panel)});
+        // Each step's keys, as the steps expect them: up, left, down, then up and right.
+        const Engine::KeyCode keys[] = {Engine::KeyCode::W, Engine::KeyCode::A, Engine::KeyCode::S,
+                                        Engine::KeyCode::W};
+        for (int step = 1; step <= 4; ++step) {
+            const std::string at = std::to_string(width) + "x1080, step " + std::to_string(step);
+            const auto shown = UiRects(g, [](Engine::GameObject& go) {
+                static const std::set<std::string> names = {"Title",    "Count",  "Instruction",
+                                                            "Subtitle", "Keys",   "KeysEn",
+                                                            "Arrow",    "Arrow1", "Arrow2"};
+                const Engine::Transform* parent = go.transform().parent();
+                const bool inTutorial =
+                    parent && (parent->gameObject().name() == "Tutorial" ||
+                               (parent->parent() && parent->parent()->gameObject().name() == "Tutorial"));
+                return inTutorial && names.count(go.name()) > 0;
+            });
+            ASSERT_GE(shown.size(), 7u) << at;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                for (const Placed& panel : hud)
+                    EXPECT_FALSE(Overlap(shown[i].rect, panel.rect))
+                        << shown[i].name << " over " << panel.name << " at " << at;
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(Overlap(shown[i].rect, shown[j].rect))
+                        << shown[i].name << " and " << shown[j].name << " at " << at;
+            }
+            g.PressKey(keys[step - 1]);
+            g.RunFrames(2);
+        }
+    }
 }
 
 // Each stage's sky fills a 19.5:9 screen, and its run HUD keeps inside the safe margin.
