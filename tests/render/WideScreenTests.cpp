@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 
+#include "enemies/Enemy.h"
 #include "harness/TestGame.h"
 #include "platform/backend/Screen.h"
 #include "platform/backend/sdl/SdlWindow.h"
@@ -16,6 +18,7 @@
 #include "platform/render/CanvasSize.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/SpriteRenderer.h"
+#include "stage/RunDemoV2.h"
 
 using Game::Status;
 using Harness::TestGame;
@@ -253,6 +256,44 @@ TEST(WideScreen, TutorialTextKeepsClearOfTheRunHudOnEveryStep) {
             }
             g.PressKey(keys[step - 1]);
             g.RunFrames(2);
+        }
+    }
+}
+
+// The fighting enemy, shield included, keeps clear of the arrow buttons on both stages at the three
+// shapes, once it has come into place.
+TEST(WideScreen, TheEnemyKeepsClearOfTheButtonsOnEachStage) {
+    const struct { int w, h; } screens[] = {{1920, 1080}, {2340, 1080}, {1440, 1080}};
+    for (const char* stage : {"level", "timed"}) {
+        for (const auto& s : screens) {
+            const std::string at =
+                std::string(stage) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+            auto options = Harness::HeadlessOptions(
+                stage == std::string("level") ? std::optional(Status::HitBoss) : std::nullopt);
+            options.stage = stage;
+            options.screenWidth = s.w;
+            options.screenHeight = s.h;
+            TestGame g(options);
+            for (int f = 0; f < 60 * 30 && Game::RunDemoV2::status != Status::HitBoss; ++f)
+                g.RunFrames(1);
+            g.RunSeconds(2);  // the enemy is in place
+            ASSERT_EQ(Game::RunDemoV2::status, Status::HitBoss) << at;
+            const Engine::Camera* camera = Engine::Camera::Main();
+            Game::Enemy* enemy = g.Battle().enemy.Get();
+            ASSERT_TRUE(camera && enemy) << at;
+            const auto sprites = enemy->gameObject().GetComponentsInChildren<Engine::SpriteRenderer>();
+            const float ppu = camera->PixelsPerUnit();
+            for (const Engine::SpriteRenderer* sprite : sprites) {
+                if (!sprite->IsActiveAndEnabled() || sprite->color.a <= 0) continue;
+                const Engine::Vector2 size = sprite->DrawnSize() * ppu;
+                const Engine::Vector3 scale = sprite->transform().lossyScale();
+                const Engine::Vector2 c = camera->WorldToScreenPoint(sprite->transform().position());
+                const float w = size.x * std::abs(scale.x), h = size.y * std::abs(scale.y);
+                const Engine::Rect rect{c.x - w / 2, c.y - h / 2, w, h};
+                for (const Placed& b : Buttons(g))
+                    EXPECT_FALSE(Overlap(rect, b.rect))
+                        << sprite->gameObject().name() << " of the enemy over " << b.name << " on the " << at;
+            }
         }
     }
 }
