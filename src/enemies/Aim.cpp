@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/tween/TransformTweens.h"
+#include "runner/RunPlayer.h"
 
 namespace Game {
 
@@ -19,6 +20,7 @@ void Aim::SetAlpha(float alpha) {
 
 Engine::Task<> Aim::StartAiming(Engine::Transform& origanPosition, Engine::Transform& target,
                                 float aimingCostTime, std::function<void()> onCompleteCallBack) {
+    aimed_ = true;
     SetAlpha(1);
     transform().SetPosition(origanPosition.position());
     aimingSuccessful = false;
@@ -52,6 +54,14 @@ void Aim::BreakAiming() {
     }
     aimingSuccessful = false;
     moveTween.Kill(false);
+}
+
+void Aim::LateUpdate() {
+    if (!spriteRenderer) return;
+    const RunPlayer* player = RunPlayer::runPlayer.Get();
+    // A run under way when the character dies still lands, unseen: the battle is over.
+    const bool shown = aimed_ && !(player && player->IsDead());
+    if (spriteRenderer->Enabled() != shown) spriteRenderer->SetEnabled(shown);
 }
 
 void Aim::SetActive(bool value) {

@@ -14,7 +14,8 @@
 namespace Game {
 
 // The enemy's aim marker: it travels to the character's aim point, fades in, and the attack lands
-// unless the character's attack breaks it off first.
+// unless the character's attack breaks it off first. The marker is drawn only once the enemy has begun
+// aiming and while the character lives: not during the enemy's approach, nor behind the results.
 class Aim : public Engine::Component {
     AR_COMPONENT(Aim)
   public:
@@ -35,8 +36,13 @@ class Aim : public Engine::Component {
     void BreakAiming();
     void SetActive(bool value);
 
+  protected:
+    void Awake() override { LateUpdate(); }
+    void LateUpdate() override;
+
   private:
     void SetAlpha(float alpha);
+    bool aimed_ = false;  // a run has begun since the enemy came up
 };
 
 }  // namespace Game

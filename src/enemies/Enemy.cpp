@@ -157,6 +157,9 @@ void Enemy::EnemyDead() {
     if (IsBreak) CommandRow::hitManager->HitCount = savedHitCount_;
     aim->BreakAiming();
     aim->SetActive(false);
+    // The gauge sits in the HUD's corner, where the next enemy's comes: it goes with the defeat
+    // rather than with the wreck 5 s later.
+    if (breakBar) breakBar->gameObject().SetActive(false);
     SpawnEnemyManager::instance->SpawnEnemy();
     Engine::ParticleSystem* boom = Engine::Instantiate(ExplosionEffect);
     boom->transform().SetPosition(transform().position());

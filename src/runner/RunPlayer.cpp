@@ -1,5 +1,6 @@
 #include "runner/RunPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -31,6 +32,7 @@ void RunPlayer::Reflect(Engine::FieldVisitor& v) {
     v.Field("LowBuff", LowBuff);
     v.Field("FlyPower", FlyPower);
     v.Field("PlayerHp_Bar", PlayerHp_Bar);
+    v.Field("PlayerHp_Text", PlayerHp_Text);
     v.Field("Dmgpow", Dmgpow);
     v.Field("M_data", M_data);
     v.Field("RigReduceXY", RigReduceXY);
@@ -102,6 +104,11 @@ void RunPlayer::mobileInPut() {
 
 void RunPlayer::PlayerHP() {
     PlayerHp_Bar->SetFillAmount(static_cast<float>(M_data.Hp) / static_cast<float>(M_data.MaxHp));
+    if (Engine::Text* label = PlayerHp_Text.Get()) {
+        // A hit past death takes Hp below 0; the number stops at 0 like the bar.
+        const std::string hp = std::to_string(std::max(0, M_data.Hp));
+        if (label->text() != hp) label->SetText(hp);
+    }
 }
 
 void RunPlayer::RigControl() {

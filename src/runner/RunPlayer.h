@@ -11,6 +11,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Image.h"
+#include "platform/render/Text.h"
 #include "platform/task/Task.h"
 #include "runner/PlayerData.h"
 
@@ -47,6 +48,8 @@ class RunPlayer : public Engine::Component {
     float FlyPower = 0;
     bool OnGround = false;
     Engine::Ref<Engine::Image> PlayerHp_Bar;
+    // Optional: the hit points as a number beside the bar ("87"), on every stage that shows the bar.
+    Engine::Ref<Engine::Text> PlayerHp_Text;
     float Dmgpow = 0;
     PlayerData M_data;
     float RigReduceXY = 0;

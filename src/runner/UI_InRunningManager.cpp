@@ -15,7 +15,6 @@ void UI_InRunningManager::Reflect(Engine::FieldVisitor& v) {
     v.Field("RunningBar", RunningBar);
     v.Field("LvEnd", LvEnd);
     v.Field("UI_PlayerProgress", UI_PlayerProgress);
-    v.Field("HpText", HpText);
     v.Field("ItemText", ItemText);
 }
 
@@ -47,9 +46,6 @@ void UI_InRunningManager::SetItemBar() {
 }
 
 void UI_InRunningManager::UpdateLabels() {
-    if (Engine::Text* hp = HpText.Get())
-        if (RunPlayer* player = RunPlayer::runPlayer.Get())
-            hp->SetText(std::to_string(std::max(0, player->M_data.Hp)));
     if (Engine::Text* items = ItemText.Get())
         if (RunDemoBase* demo = RunDemoBase::runDemo.Get())
             items->SetText(std::to_string(static_cast<int>(demo->GetItem)) + " / " +

@@ -7,8 +7,9 @@
 
 namespace Game {
 
-// The running HUD: the distance bar with the character's marker, and the item bar. The hit points
-// and item count as numbers are ours, beside the bars, so that a player reads them at a glance.
+// The running HUD: the distance bar with the character's marker, and the item bar. The item count as
+// a number is ours, beside the bar, so that a player reads it at a glance (the character writes its
+// hit points beside its own bar).
 class UI_InRunningManager : public Engine::Component {
     AR_COMPONENT(UI_InRunningManager)
   public:
@@ -24,8 +25,7 @@ class UI_InRunningManager : public Engine::Component {
     Engine::Ref<Engine::Transform> LvEnd{"UI_InRunningManager.LvEnd"};
     Engine::Ref<Engine::Transform> UI_PlayerProgress{"UI_InRunningManager.UI_PlayerProgress"};
     float NowDis = 0;
-    // Optional labels: "87" beside the hit-point bar, "3 / 12" beside the item bar.
-    Engine::Ref<Engine::Text> HpText;
+    // Optional label: "3 / 12" beside the item bar.
     Engine::Ref<Engine::Text> ItemText;
 
     void Reflect(Engine::FieldVisitor& v) override;

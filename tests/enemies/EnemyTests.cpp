@@ -173,6 +173,10 @@ TEST(Enemy, HpExactlyZeroDefeatsOnceAndTheNextEnemyMovesIn) {
     const Engine::Vector3 fight = Spawner().enemyPoint->position(), at = waiting->transform().position();
     EXPECT_NEAR(at.x, fight.x, 1e-3);
     EXPECT_NEAR(at.y, fight.y, 1e-3);
+    // The gauges share the HUD's corner: the defeated enemy's goes with its defeat, not 5 s later
+    // over the next one's.
+    EXPECT_FALSE(first->breakBar->gameObject().activeInHierarchy());
+    EXPECT_TRUE(waiting->breakBar->gameObject().activeInHierarchy());
     Engine::Ref<Engine::GameObject> gone = &first->gameObject();
     b.g.RunSeconds(5);
     EXPECT_FALSE(gone);

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <set>
 
+#include "enemies/Enemy.h"
 #include "harness/TestGame.h"
 #include "platform/backend/Screen.h"
 #include "platform/backend/sdl/SdlWindow.h"
@@ -15,6 +18,7 @@
 #include "platform/render/CanvasSize.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/SpriteRenderer.h"
+#include "stage/RunDemoV2.h"
 
 using Game::Status;
 using Harness::TestGame;
@@ -212,6 +216,86 @@ TEST(WideScreen, TutorialButtonsStayInsideTheMargin) {
     ASSERT_EQ(dims.size(), 1u);
     EXPECT_LE(dims[0].rect.x, 0);
     EXPECT_GE(dims[0].rect.x + dims[0].rect.width, 2340);
+}
+
+// The tutorial's header, step count, lines and arrows keep clear of the run HUD dimmed behind them,
+// and of each other, on each of the four steps at 16:9 and 19.5:9.
+TEST(WideScreen, TutorialTextKeepsClearOfTheRunHudOnEveryStep) {
+    for (const int width : {1920, 2340}) {
+        auto options = Harness::HeadlessOptions(Status::Tutorial);
+        options.screenWidth = width;
+        options.screenHeight = 1080;
+        TestGame g(options);
+        g.RunFrames(2);
+        std::vector<Placed> hud;
+        for (const char* panel : {"HpPanel", "DistancePanel", "ItemPanel"})
+            hud.push_back({panel, UiRect(g, panel)});
+        // Each step's keys, as the steps expect them: up, left, down, then up and right.
+        const Engine::KeyCode keys[] = {Engine::KeyCode::W, Engine::KeyCode::A, Engine::KeyCode::S,
+                                        Engine::KeyCode::W};
+        for (int step = 1; step <= 4; ++step) {
+            const std::string at = std::to_string(width) + "x1080, step " + std::to_string(step);
+            const auto shown = UiRects(g, [](Engine::GameObject& go) {
+                static const std::set<std::string> names = {"Title",    "Count",  "Instruction",
+                                                            "Subtitle", "Keys",   "KeysEn",
+                                                            "Arrow",    "Arrow1", "Arrow2"};
+                const Engine::Transform* parent = go.transform().parent();
+                const bool inTutorial =
+                    parent && (parent->gameObject().name() == "Tutorial" ||
+                               (parent->parent() && parent->parent()->gameObject().name() == "Tutorial"));
+                return inTutorial && names.count(go.name()) > 0;
+            });
+            ASSERT_GE(shown.size(), 7u) << at;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                for (const Placed& panel : hud)
+                    EXPECT_FALSE(Overlap(shown[i].rect, panel.rect))
+                        << shown[i].name << " over " << panel.name << " at " << at;
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(Overlap(shown[i].rect, shown[j].rect))
+                        << shown[i].name << " and " << shown[j].name << " at " << at;
+            }
+            g.PressKey(keys[step - 1]);
+            g.RunFrames(2);
+        }
+    }
+}
+
+// The fighting enemy, shield included, keeps clear of the arrow buttons on both stages at the three
+// shapes, once it has come into place.
+TEST(WideScreen, TheEnemyKeepsClearOfTheButtonsOnEachStage) {
+    const struct { int w, h; } screens[] = {{1920, 1080}, {2340, 1080}, {1440, 1080}};
+    for (const char* stage : {"level", "timed"}) {
+        for (const auto& s : screens) {
+            const std::string at =
+                std::string(stage) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+            auto options = Harness::HeadlessOptions(
+                stage == std::string("level") ? std::optional(Status::HitBoss) : std::nullopt);
+            options.stage = stage;
+            options.screenWidth = s.w;
+            options.screenHeight = s.h;
+            TestGame g(options);
+            for (int f = 0; f < 60 * 30 && Game::RunDemoV2::status != Status::HitBoss; ++f)
+                g.RunFrames(1);
+            g.RunSeconds(2);  // the enemy is in place
+            ASSERT_EQ(Game::RunDemoV2::status, Status::HitBoss) << at;
+            const Engine::Camera* camera = Engine::Camera::Main();
+            Game::Enemy* enemy = g.Battle().enemy.Get();
+            ASSERT_TRUE(camera && enemy) << at;
+            const auto sprites = enemy->gameObject().GetComponentsInChildren<Engine::SpriteRenderer>();
+            const float ppu = camera->PixelsPerUnit();
+            for (const Engine::SpriteRenderer* sprite : sprites) {
+                if (!sprite->IsActiveAndEnabled() || sprite->color.a <= 0) continue;
+                const Engine::Vector2 size = sprite->DrawnSize() * ppu;
+                const Engine::Vector3 scale = sprite->transform().lossyScale();
+                const Engine::Vector2 c = camera->WorldToScreenPoint(sprite->transform().position());
+                const float w = size.x * std::abs(scale.x), h = size.y * std::abs(scale.y);
+                const Engine::Rect rect{c.x - w / 2, c.y - h / 2, w, h};
+                for (const Placed& b : Buttons(g))
+                    EXPECT_FALSE(Overlap(rect, b.rect))
+                        << sprite->gameObject().name() << " of the enemy over " << b.name << " on the " << at;
+            }
+        }
+    }
 }
 
 // Each stage's sky fills a 19.5:9 screen, and its run HUD keeps inside the safe margin.

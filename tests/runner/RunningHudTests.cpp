@@ -56,14 +56,29 @@ TEST(RunningHud, NumbersBesideTheBarsAndTheHudGoesWithTheBattle) {
     UI_InRunningManager& hud = *UI_InRunningManager::inRunningManager;
     EXPECT_EQ(hud.ItemText->text(), "0 / 14");
     EXPECT_EQ(hud.ItemBar->fillAmount(), 0) << "empty before the first item";
-    RunPlayer::runPlayer->M_data.Hp = 87;
-    g.RunFrames(1);
-    EXPECT_EQ(hud.HpText->text(), "87");
-    RunPlayer::runPlayer->M_data.Hp = -5;
-    g.RunFrames(1);
-    EXPECT_EQ(hud.HpText->text(), "0");
     Game::RunDemoV2::runDemo->UI_Swich_HitBoss();
     EXPECT_FALSE(hud.gameObject().activeInHierarchy());
+}
+
+// Both stages' run HUD show the hit points as a number beside the bar, 0 once a hit goes past death.
+TEST(RunningHud, TheHitPointsShowAsANumberOnEachStage) {
+    for (const char* stage : {"level", "timed"}) {
+        SCOPED_TRACE(stage);
+        auto options = Harness::HeadlessOptions(Status::Run);
+        options.stage = stage;
+        TestGame g(options);
+        g.RunFrames(1);
+        RunPlayer& player = *RunPlayer::runPlayer;
+        ASSERT_TRUE(player.PlayerHp_Text);
+        EXPECT_TRUE(player.PlayerHp_Text->gameObject().activeInHierarchy());
+        EXPECT_EQ(player.PlayerHp_Text->text(), "100");
+        player.M_data.Hp = 87;
+        g.RunFrames(1);
+        EXPECT_EQ(player.PlayerHp_Text->text(), "87");
+        player.M_data.Hp = -5;
+        g.RunFrames(1);
+        EXPECT_EQ(player.PlayerHp_Text->text(), "0");
+    }
 }
 
 TEST(DialogGroup, SetStateShowsOnePanelOrNone) {

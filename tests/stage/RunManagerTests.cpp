@@ -14,6 +14,7 @@
 #include "platform/core/StaticReset.h"
 #include "platform/core/Time.h"
 #include "platform/render/Image.h"
+#include "platform/render/SpriteRenderer.h"
 #include "results/InFinish.h"
 #include "runner/RunPlayer.h"
 #include "runner/UPDownMove.h"
@@ -340,19 +341,29 @@ TEST(TimedStage, TheBattleHudIsTheLevelsWiredToTheRunManager) {
     EXPECT_EQ(Game::HitManager::Combo, 1);
 }
 
-TEST(TimedStage, TheBossBreakGaugeShowsWithTheBattleNotOnTheWayIn) {
+// The boss's break gauge and its aim marker show with the battle, not on the way in; the marker goes
+// once the character has died, although the run under way still lands.
+TEST(TimedStage, TheBossBreakGaugeAndAimShowWithTheBattleNotOnTheWayIn) {
     TestGame g(Timed());
     RunUntil(
         g, [] { return RunManager::status == RunStatus::LastRun; }, 17);
     ASSERT_EQ(RunManager::status, RunStatus::LastRun);
     g.RunFrames(2);
     Game::Enemy* boss = g.Battle().enemy.Get();
-    ASSERT_TRUE(boss && boss->breakBar);
+    ASSERT_TRUE(boss && boss->breakBar && boss->aim);
+    const Engine::SpriteRenderer& marker = *boss->aim->spriteRenderer;
     EXPECT_FALSE(boss->breakBar->gameObject().activeInHierarchy());
+    EXPECT_FALSE(marker.Enabled()) << "the aim shows while the boss flies in";
     RunUntil(
         g, [] { return RunDemoV2::status == Status::HitBoss; }, 30);
     g.RunFrames(1);
     EXPECT_TRUE(boss->breakBar->gameObject().activeInHierarchy());
+    EXPECT_TRUE(boss->aim->isPlaying());
+    EXPECT_TRUE(marker.Enabled());
+    RunPlayer::runPlayer->SetPlayerIsDead();
+    g.RunFrames(1);
+    EXPECT_TRUE(boss->aim->isPlaying());
+    EXPECT_FALSE(marker.Enabled()) << "the aim shows after the battle has ended";
 }
 
 TEST(TimedStage, ANewPlayStartsTheTimedRunAfresh) {
