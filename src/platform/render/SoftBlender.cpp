@@ -128,12 +128,13 @@ void Taps(int from, int to, int first, int count, std::int32_t* out0, std::int32
     }
 }
 
-// Mixes two pixels channel by channel: (a (128 - w) + b w) / 128, rounded down.
+// Mixes two pixels channel by channel: (a (128 - w) + b w) / 128, rounded down; `w` in both halves of
+// each lane pair (w | w << 16), per pixel.
 template <class P>
-inline P Mix(P a, P b, std::uint32_t w) {
-    const P v = P{} + ((128 - w) | (128 - w) << 16), u = P{} + (w | w << 16);
-    const P rb = ((LaneProducts(a & kLanes, v) + LaneProducts(b & kLanes, u)) >> 7) & kLanes;
-    const P ag = ((LaneProducts((a >> 8) & kLanes, v) + LaneProducts((b >> 8) & kLanes, u)) >> 7) & kLanes;
+inline P Mix(P a, P b, P w) {
+    const P v = 0x00800080u - w;
+    const P rb = ((LaneProducts(a & kLanes, v) + LaneProducts(b & kLanes, w)) >> 7) & kLanes;
+    const P ag = ((LaneProducts((a >> 8) & kLanes, v) + LaneProducts((b >> 8) & kLanes, w)) >> 7) & kLanes;
     return rb | ag << 8;
 }
 
@@ -172,11 +173,17 @@ void SoftBlender::Stretch(const std::uint32_t* texels, int pitch, int width, int
     Taps(width, outWidth, part.x, part.w, c.data(), c.data() + part.w, c.data() + 2 * part.w);
     // The columns the window reads, then per output row: the two source rows mixed down those columns
     // (straight, vectorised), then across from that mix; the same sums as SDL's, which mixes down first.
-    const std::int32_t* first = c.data();
-    const std::int32_t* second = c.data() + part.w;
-    const std::int32_t* weight = c.data() + 2 * part.w;
-    // Both columns only grow along the row.
+    std::int32_t* first = c.data();
+    std::int32_t* second = c.data() + part.w;
+    std::int32_t* weight = c.data() + 2 * part.w;
+    // Both columns only grow along the row: the mix covers [lo, hi) and the taps index into it; the
+    // weights go into both halves of each lane pair.
     const int lo = first[0], hi = second[part.w - 1] + 1;
+    for (int i = 0; i < part.w; ++i) {
+        first[i] -= lo;
+        second[i] -= lo;
+        weight[i] *= 0x00010001;
+    }
     mixed_.resize(static_cast<std::size_t>(hi - lo));
     std::uint32_t* mixed = mixed_.data();
     std::int32_t lastR0 = -1, lastR1 = -1, lastW = -1;
@@ -186,13 +193,13 @@ void SoftBlender::Stretch(const std::uint32_t* texels, int pitch, int width, int
         if (r0 != lastR0 || r1 != lastR1 || rw != lastW) {
             const std::uint32_t* row0 = texels + static_cast<std::ptrdiff_t>(r0) * pitch;
             const std::uint32_t* row1 = texels + static_cast<std::ptrdiff_t>(r1) * pitch;
-            const std::uint32_t w = static_cast<std::uint32_t>(rw);
+            const std::uint32_t w = static_cast<std::uint32_t>(rw) * 0x00010001u;
             int i = 0;
             for (; i + 4 <= hi - lo; i += 4) {
                 Pixels4 a, b;
                 std::memcpy(&a, row0 + lo + i, sizeof a);
                 std::memcpy(&b, row1 + lo + i, sizeof b);
-                a = Mix(a, b, w);
+                a = Mix(a, b, Pixels4{} + w);
                 std::memcpy(mixed + i, &a, sizeof a);
             }
             for (; i < hi - lo; ++i)
@@ -202,8 +209,18 @@ void SoftBlender::Stretch(const std::uint32_t* texels, int pitch, int width, int
             lastW = rw;
         }
         std::uint32_t* o = out.data() + static_cast<std::size_t>(j) * part.w;
-        for (int i = 0; i < part.w; ++i)
-            o[i] = Mix(mixed[first[i] - lo], mixed[second[i] - lo], static_cast<std::uint32_t>(weight[i]));
+        int i = 0;
+        for (; i + 4 <= part.w; i += 4) {
+            const Pixels4 a{mixed[first[i]], mixed[first[i + 1]], mixed[first[i + 2]], mixed[first[i + 3]]};
+            const Pixels4 b{mixed[second[i]], mixed[second[i + 1]], mixed[second[i + 2]],
+                            mixed[second[i + 3]]};
+            Pixels4 w;
+            std::memcpy(&w, weight + i, sizeof w);
+            const Pixels4 m = Mix(a, b, w);
+            std::memcpy(o + i, &m, sizeof m);
+        }
+        for (; i < part.w; ++i)
+            o[i] = Mix(mixed[first[i]], mixed[second[i]], static_cast<std::uint32_t>(weight[i]));
     }
 }
 

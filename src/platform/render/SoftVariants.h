@@ -1,10 +1,10 @@
 #pragma once
-// SoftVariants: one sprite's rasters as drawn, for our software blending: scaled to the size it lands
-// at, mirrored and turned by quarter turns (the tint is applied while blending, so a row of differently faded
-// copies shares one). A look asked for a second time is made once and then blended as it is; ones that keep
-// changing (tweened scales) are made per draw by the caller. At most kSlots per sprite, most recently asked
-// first; a new look replaces the least recently asked one that holds no copy, so a size passing through
-// many steps does not push out a steady one.
+// SoftVariants: one sprite's rasters as drawn, for our software blending: cropped, scaled to the size
+// it lands at, mirrored and turned by quarter turns (the tint is applied while blending, so a row of
+// differently faded copies shares one). A look asked for a second time is made once and then blended as it
+// is; ones that keep changing (tweened scales) are made per draw by the caller. At most kSlots per sprite,
+// most recently asked first; a new look replaces the least recently asked one that holds no copy, so a size
+// passing through many steps does not push out a steady one.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -18,7 +18,8 @@ class SoftVariants {
     struct Look {
         int width = 0, height = 0;
         bool flipX = false, flipY = false;
-        bool quarterTurned = false;  // clockwise, after the mirroring
+        bool quarterTurned = false;                               // clockwise, after the mirroring
+        int cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;  // the texels drawn (a partial fill)
         bool operator==(const Look&) const = default;
     };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/backend/sdl/SdlQuadPainter.h"
 #include "platform/backend/sdl/SdlSpriteCache.h"
@@ -49,7 +50,7 @@ bool SdlSoftPainter::DrawTexels(const SDL_Surface& texels, bool opaque, SoftVari
     if (placement == SdlQuadPainter::Placement::Rotated) return false;
     const bool turned = placement == SdlQuadPainter::Placement::QuarterTurned;
     const SoftTint tint = ToTint(color);
-    if (!additive && opaque && tint.White()) return false;
+    const bool copy = !additive && opaque && tint.White();
     if (dst.w <= 0 || dst.h <= 0 || tint.a == 0) return true;
 
     const int tw = raster->w, th = raster->h, pitch = raster->pitch / 4;
@@ -67,16 +68,33 @@ bool SdlSoftPainter::DrawTexels(const SDL_Surface& texels, bool opaque, SoftVari
     const bool flipY = turned ? alongY.x * dv > 0 : alongY.y * dv < 0;
     const SoftMode mode = additive ? SoftMode::Add : SoftMode::Blend;
     const auto* straight = static_cast<const std::uint32_t*>(raster->pixels);
+    if (copy) {
+        // Texel for pixel, only the rows that show: SDL's copy streams past the cache, so the blends that
+        // follow read the screen back from memory. Scaled or turned, SDL copies it.
+        if (turned || flipX || flipY || src.w != dst.w || src.h != dst.h) return false;
+        const SoftTarget target = Target();
+        const int x0 = std::max({dst.x, clip_.x, 0}),
+                  x1 = std::min({dst.x + dst.w, clip_.x + clip_.w, target.width});
+        const int y0 = std::max({dst.y, clip_.y, 0}),
+                  y1 = std::min({dst.y + dst.h, clip_.y + clip_.h, target.height});
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(
+                target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0,
+                straight + static_cast<std::ptrdiff_t>(src.y + y - dst.y) * pitch + src.x + x0 - dst.x,
+                static_cast<std::size_t>(std::max(0, x1 - x0)) * 4);
+        return true;
+    }
     const SoftTarget target = Target();
 
-    // The whole sprite as it lands: scaled, mirrored and turned, premultiplied, before the tint.
+    // The sprite (or the crop of it) as it lands: scaled, mirrored and turned, premultiplied, before the
+    // tint; kept when it lands the same way again.
     const auto make = [&](SoftRaster& out) {
         // Turned, it is scaled to the output's sides swapped, mirrored, then turned clockwise as SDL does.
         const int w = turned ? dst.h : dst.w, h = turned ? dst.w : dst.h;
-        const std::uint32_t* texels = straight;
+        const std::uint32_t* texels = straight + static_cast<std::ptrdiff_t>(src.y) * pitch + src.x;
         int rowPitch = pitch;
-        if (w != tw || h != th) {
-            blender_.Stretch(straight, pitch, tw, th, w, h, {0, 0, w, h}, scaled_);
+        if (w != src.w || h != src.h) {
+            blender_.Stretch(texels, pitch, src.w, src.h, w, h, {0, 0, w, h}, scaled_);
             texels = scaled_.data();
             rowPitch = w;
         }
@@ -94,8 +112,9 @@ bool SdlSoftPainter::DrawTexels(const SDL_Surface& texels, bool opaque, SoftVari
             }
         out.Assign(turned_.data(), h, h, w);
     };
-    if (whole) {
-        const SoftRaster* kept = looks.Get({dst.w, dst.h, flipX, flipY, turned}, make);
+    {
+        const SoftRaster* kept =
+            looks.Get({dst.w, dst.h, flipX, flipY, turned, src.x, src.y, src.w, src.h}, make);
         if (kept) {
             SoftBlender::Blit(target, clip_, *kept, dst.x, dst.y, tint, mode);
             return true;
