@@ -12,6 +12,15 @@ namespace {
 // in the browser build, without a target's intrinsics.
 using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
 using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+// Eight at a time for the blend rows: two SSE2 registers, or one where the CPU has AVX2 (a copy of the
+// row loops is built for it, chosen at load time).
+using Pixels8 = std::uint32_t __attribute__((vector_size(32)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define AR_ROWS_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define AR_ROWS_FOR_AVX2
+#endif
 
 // Two channels of a pixel side by side in 16-bit lanes: blue and red, or (shifted down 8) green and alpha.
 constexpr std::uint32_t kLanes = 0x00FF00FF;
@@ -22,6 +31,9 @@ inline std::uint32_t LaneProducts(std::uint32_t x, std::uint32_t k) {
 }
 inline Pixels4 LaneProducts(Pixels4 x, Pixels4 k) {
     return reinterpret_cast<Pixels4>(reinterpret_cast<Lanes8>(x) * reinterpret_cast<Lanes8>(k));
+}
+inline Pixels8 LaneProducts(Pixels8 x, Pixels8 k) {
+    return reinterpret_cast<Pixels8>(reinterpret_cast<Lanes16>(x) * reinterpret_cast<Lanes16>(k));
 }
 
 // Each 16-bit lane (at most 255 * 255) divided by 255, rounded down.
@@ -73,10 +85,11 @@ inline P Pixel(P s, P d, const Factors& k) {
 }
 
 template <SoftMode Mode, bool Tint>
-void Row(std::uint32_t* d, const std::uint32_t* s, int n, const Factors& k) {
+inline __attribute__((always_inline)) void Row(std::uint32_t* d, const std::uint32_t* s, int n,
+                                               const Factors& k) {
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Pixels4 sv, dv;
+    for (; i + 8 <= n; i += 8) {
+        Pixels8 sv, dv;
         std::memcpy(&sv, s + i, sizeof sv);
         std::memcpy(&dv, d + i, sizeof dv);
         dv = Pixel<Mode, Tint>(sv, dv, k);
@@ -87,8 +100,8 @@ void Row(std::uint32_t* d, const std::uint32_t* s, int n, const Factors& k) {
 }
 
 template <SoftMode Mode, bool Tint>
-void Rows(const SoftTarget& target, const SoftRaster& raster, int x, int y, int x0, int x1, int y0, int y1,
-          const Factors& k) {
+inline __attribute__((always_inline)) void Rows(const SoftTarget& target, const SoftRaster& raster, int x,
+                                                int y, int x0, int x1, int y0, int y1, const Factors& k) {
     for (int py = y0; py < y1; ++py) {
         const int ry = py - y;
         std::uint32_t* line = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + x;
@@ -103,6 +116,24 @@ void Rows(const SoftTarget& target, const SoftRaster& raster, int x, int y, int 
                 Row<Mode, Tint>(line + begin, texels + begin, end - begin, k);
         }
     }
+}
+
+// The four kinds of row loop, each built for AVX2 too where that is possible.
+AR_ROWS_FOR_AVX2 void BlendRows(const SoftTarget& t, const SoftRaster& r, int x, int y, int x0, int x1,
+                                int y0, int y1, const Factors& k) {
+    Rows<SoftMode::Blend, false>(t, r, x, y, x0, x1, y0, y1, k);
+}
+AR_ROWS_FOR_AVX2 void TintedBlendRows(const SoftTarget& t, const SoftRaster& r, int x, int y, int x0, int x1,
+                                      int y0, int y1, const Factors& k) {
+    Rows<SoftMode::Blend, true>(t, r, x, y, x0, x1, y0, y1, k);
+}
+AR_ROWS_FOR_AVX2 void AddRows(const SoftTarget& t, const SoftRaster& r, int x, int y, int x0, int x1, int y0,
+                              int y1, const Factors& k) {
+    Rows<SoftMode::Add, false>(t, r, x, y, x0, x1, y0, y1, k);
+}
+AR_ROWS_FOR_AVX2 void TintedAddRows(const SoftTarget& t, const SoftRaster& r, int x, int y, int x0, int x1,
+                                    int y0, int y1, const Factors& k) {
+    Rows<SoftMode::Add, true>(t, r, x, y, x0, x1, y0, y1, k);
 }
 
 // SDL's sample positions for scaling `from` texels to `to` (16.16 fixed point, centres mapped to
@@ -153,14 +184,14 @@ void SoftBlender::Blit(const SoftTarget& target, SoftRect clip, const SoftRaster
     const bool white = tint.White();
     if (mode == SoftMode::Blend) {
         if (white)
-            Rows<SoftMode::Blend, false>(target, raster, x, y, x0, x1, y0, y1, k);
+            BlendRows(target, raster, x, y, x0, x1, y0, y1, k);
         else
-            Rows<SoftMode::Blend, true>(target, raster, x, y, x0, x1, y0, y1, k);
+            TintedBlendRows(target, raster, x, y, x0, x1, y0, y1, k);
     } else {
         if (white)
-            Rows<SoftMode::Add, false>(target, raster, x, y, x0, x1, y0, y1, k);
+            AddRows(target, raster, x, y, x0, x1, y0, y1, k);
         else
-            Rows<SoftMode::Add, true>(target, raster, x, y, x0, x1, y0, y1, k);
+            TintedAddRows(target, raster, x, y, x0, x1, y0, y1, k);
     }
 }
 
