@@ -136,6 +136,35 @@ AR_ROWS_FOR_AVX2 void TintedAddRows(const SoftTarget& t, const SoftRaster& r, in
     Rows<SoftMode::Add, true>(t, r, x, y, x0, x1, y0, y1, k);
 }
 
+// The tint, then the alpha, lane by lane: every multiply is a 16-bit one. The alpha lane is multiplied
+// by 255 the second time, which leaves it as it is.
+template <bool White, class P>
+inline P Premultiplied(P s, std::uint32_t tintRb, std::uint32_t tintAg) {
+    P rb = s & kLanes, ag = (s >> 8) & kLanes;
+    if constexpr (!White) {
+        rb = LanesDiv255(LaneProducts(rb, P{} + tintRb));
+        ag = LanesDiv255(LaneProducts(ag, P{} + tintAg));
+    }
+    const P a = ag >> 16;
+    rb = LanesDiv255(LaneProducts(rb, a | a << 16));
+    ag = LanesDiv255(LaneProducts(ag, a | 0x00FF0000u));
+    return rb | ag << 8;
+}
+
+template <bool White>
+void PremultiplyRow(const std::uint32_t* in, std::uint32_t* out, int n, std::uint32_t tintRb,
+                    std::uint32_t tintAg) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Pixels8 v;
+        std::memcpy(&v, in + i, sizeof v);
+        v = Premultiplied<White>(v, tintRb, tintAg);
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < n; ++i)
+        out[i] = Premultiplied<White>(in[i], tintRb, tintAg);
+}
+
 // SDL's sample positions for scaling `from` texels to `to` (16.16 fixed point, centres mapped to
 // centres, rounded as pixman does): the texel pair and the 7-bit weight of the second for output i.
 void Taps(int from, int to, int first, int count, std::int32_t* out0, std::int32_t* out1,
@@ -193,6 +222,14 @@ void SoftBlender::Blit(const SoftTarget& target, SoftRect clip, const SoftRaster
         else
             TintedAddRows(target, raster, x, y, x0, x1, y0, y1, k);
     }
+}
+
+void SoftBlender::Premultiply(const std::uint32_t* in, std::uint32_t* out, int n, SoftTint tint) {
+    const std::uint32_t rb = std::uint32_t{tint.r} << 16 | tint.b, ag = std::uint32_t{tint.a} << 16 | tint.g;
+    if (tint.White())
+        PremultiplyRow<true>(in, out, n, rb, ag);
+    else
+        PremultiplyRow<false>(in, out, n, rb, ag);
 }
 
 void SoftBlender::Stretch(const std::uint32_t* texels, int pitch, int width, int height, int outWidth,

@@ -41,6 +41,10 @@ class SoftBlender {
     // Scales `width` x `height` straight texels to `outWidth` x `outHeight` with SDL's bilinear filter
     // (the same sample positions and 7-bit weights, edges clamped), computing only the window
     // `part` of the result into `out` (part.w x part.h texels, row by row).
+    // `n` straight texels tinted (colour by r, g, b, alpha by a, each rounded down as SDL's modulation
+    // does) and premultiplied, from `in` to `out` (which may be the same).
+    static void Premultiply(const std::uint32_t* in, std::uint32_t* out, int n, SoftTint tint);
+
     // Reuses this blender's scratch tables, so a frame of stretches allocates nothing once warm.
     void Stretch(const std::uint32_t* texels, int pitch, int width, int height, int outWidth, int outHeight,
                  SoftRect part, std::vector<std::uint32_t>& out);

@@ -2,6 +2,8 @@
 
 #include "platform/render/SoftBlender.h"
 
+#include <algorithm>
+
 namespace Engine {
 
 namespace {
@@ -10,17 +12,6 @@ namespace {
 // shorter clear gaps inside a row too.
 constexpr int kMinOpaqueRun = 16;
 constexpr int kMinClearGap = 8;
-
-struct Premultiply {
-    std::uint32_t r, g, b, a;
-    std::uint32_t operator()(std::uint32_t s) const {
-        const std::uint32_t alpha = SoftBlender::Div255((s >> 24) * a);
-        const std::uint32_t red = SoftBlender::Div255(SoftBlender::Div255(((s >> 16) & 0xFF) * r) * alpha);
-        const std::uint32_t green = SoftBlender::Div255(SoftBlender::Div255(((s >> 8) & 0xFF) * g) * alpha);
-        const std::uint32_t blue = SoftBlender::Div255(SoftBlender::Div255((s & 0xFF) * b) * alpha);
-        return alpha << 24 | red << 16 | green << 8 | blue;
-    }
-};
 
 }  // namespace
 
@@ -32,18 +23,15 @@ void SoftRaster::Assign(const std::uint32_t* straight, int pitch, int width, int
     runs_.clear();
     rowRuns_.resize(static_cast<std::size_t>(height_) + 1);
     rowRuns_[0] = 0;
-    const Premultiply premultiply{tint.r, tint.g, tint.b, tint.a};
     for (int y = 0; y < height_; ++y) {
         const std::uint32_t* in = straight + static_cast<std::ptrdiff_t>(flipY ? height_ - 1 - y : y) * pitch;
         std::uint32_t* out = texels_.data() + static_cast<std::size_t>(y) * width_;
-        // Straight loops over a local count (texels may alias the int members), so they vectorise.
-        const int w = width_;
         if (flipX) {
-            for (int x = 0; x < w; ++x)
-                out[x] = premultiply(in[w - 1 - x]);
+            // Mirrored first, then tinted in place.
+            std::reverse_copy(in, in + width_, out);
+            SoftBlender::Premultiply(out, out, width_, tint);
         } else {
-            for (int x = 0; x < w; ++x)
-                out[x] = premultiply(in[x]);
+            SoftBlender::Premultiply(in, out, width_, tint);
         }
         FindRuns(out);
         rowRuns_[static_cast<std::size_t>(y) + 1] = static_cast<std::int32_t>(runs_.size());
