@@ -54,6 +54,15 @@ class RenderOffscreen : public RenderScene {
     }
     // The pixel at reference point (x, y), y up from the bottom of the screen.
     static Rgba8 At(const PngImage& img, int x, int y) { return img.At(x, 1079 - y); }
+    // The quadrants sprite as a tinted UI image, turned and mirrored as asked.
+    Image* QuadrantsImage(Transform& canvas, Vector2 at, Vector2 size, Color c, float degrees, float scaleX) {
+        GameObject* go = Ui("Image", canvas, at, size, degrees);
+        go->transform().SetLocalScale({scaleX, 1, 1});
+        auto* img = go->AddComponent<Image>();
+        img->sprite = Quadrants();
+        img->SetColor(c);
+        return img;
+    }
 
     struct Box {
         int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN, count = 0;
@@ -342,12 +351,7 @@ TEST_F(RenderOffscreen, BlitsDrawMirroredAndQuarterTurnedSpritesLikeTriangles) {
 TEST_F(RenderOffscreen, RepeatedTintsAndSizesLookTheSameAsTheFirstFrame) {
     Transform& canvas = NewCanvas("Canvas");
     const auto image = [&](Vector2 at, Vector2 size, Color c, float degrees = 0, float scaleX = 1) {
-        GameObject* go = Ui("Image", canvas, at, size, degrees);
-        go->transform().SetLocalScale({scaleX, 1, 1});
-        auto* img = go->AddComponent<Image>();
-        img->sprite = Quadrants();
-        img->SetColor(c);
-        return img;
+        return QuadrantsImage(canvas, at, size, c, degrees, scaleX);
     };
     // Rasterised at whole 8 px steps, so all but the last are drawn scaled.
     image({300, 400}, {196, 196}, {1, 0.5f, 0, 0.5f});
@@ -437,12 +441,7 @@ TEST_F(RenderOffscreen, CaptureReportsSuccessAndFailureInTheLog) {
 TEST_F(RenderOffscreen, OwnBlendingDrawsTheFramesSdlsBlittersDraw) {
     Transform& canvas = NewCanvas("Canvas");
     const auto image = [&](Vector2 at, Vector2 size, Color c, float degrees = 0, float scaleX = 1) {
-        GameObject* go = Ui("Image", canvas, at, size, degrees);
-        go->transform().SetLocalScale({scaleX, 1, 1});
-        auto* img = go->AddComponent<Image>();
-        img->sprite = Quadrants();
-        img->SetColor(c);
-        return img;
+        return QuadrantsImage(canvas, at, size, c, degrees, scaleX);
     };
     image({300, 400}, {196, 196}, {1, 0.5f, 0, 0.5f});
     image({600, 400}, {190, 150}, Color::White(), 90);
