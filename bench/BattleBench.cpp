@@ -1,5 +1,6 @@
 // Runs every benchmark and prints one table. Never part of the test run.
 //   arrow_bench [--quick]
+//   arrow_bench rendered [--quick]   (the rendered battle frame rows only)
 //   arrow_bench difficulty [--out FILE] [--plays N] [--cap SECONDS] [--jobs N] [--quick]
 // Figures are wall time on whatever else the machine is doing: compare runs made side by side.
 #include <unistd.h>
@@ -95,10 +96,11 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
               Format("%d of %d frames allocate nothing", zero, frames));
 }
 
-void RenderedBattle(Bench::BenchTable& table, int frames) {
+void RenderedBattle(Bench::BenchTable& table, int frames, bool sdlBlitters = false) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
     auto device = Engine::SdlRenderDevice::CreateOffscreen();
+    device->SetOwnBlending(!sdlBlitters);
     host.SetRenderer(device.get());
     host.Boot();
     while (host.frame() < 120)
@@ -122,7 +124,8 @@ void RenderedBattle(Bench::BenchTable& table, int frames) {
     for (int i = 0; i < frames; ++i)
         bare.push_back(Engine::MeasureBareSdlLoop(1));
     const double p50 = Percentile(frame, 0.5), p99 = Percentile(frame, 0.99);
-    table.Add("rendered battle frame, offscreen 1920x1080 software",
+    const char* how = sdlBlitters ? ", SDL's own blitters" : "";
+    table.Add(Format("rendered battle frame, offscreen 1920x1080 software%s", how),
               Format("p50 %.2f ms, p99 %.2f ms", p50, p99),
               Format("bare clear+present p50 %.2f ms (%.0fx); the frame drawn again p50 %.2f ms, p99 %.2f ms",
                      Percentile(bare, 0.5), p50 / std::max(1e-9, Percentile(bare, 0.5)),
@@ -130,7 +133,7 @@ void RenderedBattle(Bench::BenchTable& table, int frames) {
     double sum = 0;
     for (double n : allocs)
         sum += n;
-    table.Add("heap allocations per rendered battle frame",
+    table.Add(Format("heap allocations per rendered battle frame%s", how),
               Format("mean %.1f, p50 %.0f", sum / frames, Percentile(allocs, 0.5)), "SDL's own included");
 }
 
@@ -242,11 +245,18 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; an explicit choice is kept
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (argc > 2 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2]);
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool quick = argc > 1 && std::strcmp(argv[argc - 1], "--quick") == 0;
     Bench::BenchTable table;
+    if (argc > 1 && std::strcmp(argv[1], "rendered") == 0) {
+        RenderedBattle(table, quick ? 120 : 600);
+        RenderedBattle(table, quick ? 120 : 600, true);
+        table.Print();
+        return 0;
+    }
     HeadlessBattle(table, quick ? 60 : 600);
     HeadlessAllocations(table, quick ? 600 : 3600);
     RenderedBattle(table, quick ? 120 : 600);
+    RenderedBattle(table, quick ? 120 : 600, true);
     StartUp(table, quick ? 3 : 5);
     Bench::AddAudioStartLatency(table);
     Bench::AddRunnerPhysicsStep(table, quick ? 500 : 1800);

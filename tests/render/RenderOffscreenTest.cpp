@@ -54,6 +54,15 @@ class RenderOffscreen : public RenderScene {
     }
     // The pixel at reference point (x, y), y up from the bottom of the screen.
     static Rgba8 At(const PngImage& img, int x, int y) { return img.At(x, 1079 - y); }
+    // The quadrants sprite as a tinted UI image, turned and mirrored as asked.
+    Image* QuadrantsImage(Transform& canvas, Vector2 at, Vector2 size, Color c, float degrees, float scaleX) {
+        GameObject* go = Ui("Image", canvas, at, size, degrees);
+        go->transform().SetLocalScale({scaleX, 1, 1});
+        auto* img = go->AddComponent<Image>();
+        img->sprite = Quadrants();
+        img->SetColor(c);
+        return img;
+    }
 
     struct Box {
         int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN, count = 0;
@@ -342,12 +351,7 @@ TEST_F(RenderOffscreen, BlitsDrawMirroredAndQuarterTurnedSpritesLikeTriangles) {
 TEST_F(RenderOffscreen, RepeatedTintsAndSizesLookTheSameAsTheFirstFrame) {
     Transform& canvas = NewCanvas("Canvas");
     const auto image = [&](Vector2 at, Vector2 size, Color c, float degrees = 0, float scaleX = 1) {
-        GameObject* go = Ui("Image", canvas, at, size, degrees);
-        go->transform().SetLocalScale({scaleX, 1, 1});
-        auto* img = go->AddComponent<Image>();
-        img->sprite = Quadrants();
-        img->SetColor(c);
-        return img;
+        return QuadrantsImage(canvas, at, size, c, degrees, scaleX);
     };
     // Rasterised at whole 8 px steps, so all but the last are drawn scaled.
     image({300, 400}, {196, 196}, {1, 0.5f, 0, 0.5f});
@@ -429,6 +433,44 @@ TEST_F(RenderOffscreen, CaptureReportsSuccessAndFailureInTheLog) {
     EXPECT_EQ(outcomes[1].path, bad);
     EXPECT_NE(outcomes[1].error.find(bad), std::string::npos);
     EXPECT_TRUE(device->TakeCaptureOutcomes().empty());
+}
+
+// Offscreen, sprites and text are blended by our own loops; SDL's blitters draw the same frames to
+// within a few levels (their blend rounds differently): tinted, faded, scaled, mirrored, cropped and
+// quarter-turned sprites, text, and all of it again once the looks are kept.
+TEST_F(RenderOffscreen, OwnBlendingDrawsTheFramesSdlsBlittersDraw) {
+    Transform& canvas = NewCanvas("Canvas");
+    const auto image = [&](Vector2 at, Vector2 size, Color c, float degrees = 0, float scaleX = 1) {
+        return QuadrantsImage(canvas, at, size, c, degrees, scaleX);
+    };
+    image({300, 400}, {196, 196}, {1, 0.5f, 0, 0.5f});
+    image({600, 400}, {190, 150}, Color::White(), 90);
+    image({900, 400}, {180, 180}, {0.5f, 1, 1, 1}, 0, -1);
+    image({1200, 400}, {200, 200}, {1, 1, 1, 0.75f})->SetFillAmount(0.7f);
+    image({300, 800}, {1000, 120}, {0.2f, 0.9f, 0.4f, 0.3f});  // overlapping the others
+    image({-20, 700}, {240, 240}, Color::White());             // past the screen's edge
+    auto* label = Ui("Label", canvas, {1600, 400}, {400, 200})->AddComponent<Text>();
+    label->SetText("測試 Ag");
+    label->SetFontSize(120);
+    label->SetColor({1, 1, 0, 0.8f});
+
+    ASSERT_TRUE(device->OwnBlending());
+    for (int frame = 0; frame < 3; ++frame) {
+        device->SetOwnBlending(true);
+        const PngImage ours = Shot("own" + std::to_string(frame) + ".png");
+        device->SetOwnBlending(false);
+        const PngImage sdls = Shot("sdl" + std::to_string(frame) + ".png");
+        int differing = 0, worst = 0;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x) {
+                const Rgba8 a = At(ours, x, y), b = At(sdls, x, y);
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                worst = std::max(worst, d);
+                differing += d > 4;
+            }
+        EXPECT_EQ(differing, 0) << "frame " << frame << ", worst difference " << worst;
+    }
+    device->SetOwnBlending(true);
 }
 
 }  // namespace

@@ -51,19 +51,6 @@ int PixelEdge(float v) {
     return static_cast<int>(std::floor(std::round(v * 64.0f) / 64.0f));
 }
 
-// The whole texels (at least one) that a range of texture coordinates covers.
-void TexelSpan(float a, float b, int size, int& first, int& count) {
-    const float lo = std::clamp(std::min(a, b), 0.0f, 1.0f), hi = std::clamp(std::max(a, b), 0.0f, 1.0f);
-    int x0 = static_cast<int>(std::lround(lo * static_cast<float>(size)));
-    int x1 = static_cast<int>(std::lround(hi * static_cast<float>(size)));
-    if (x1 <= x0) {
-        if (x0 >= size) x0 = size - 1;
-        x1 = x0 + 1;
-    }
-    first = x0;
-    count = x1 - x0;
-}
-
 }  // namespace
 
 SdlQuadPainter::SdlQuadPainter(SDL_Renderer* renderer) : renderer_(renderer), blits_(IsSoftware(renderer)) {}
@@ -101,6 +88,18 @@ SdlQuadPainter::Placement SdlQuadPainter::Place(const Affine2D& toOutput, const 
     const int y0 = PixelEdge(std::min(origin.y, end.y)), y1 = PixelEdge(std::max(origin.y, end.y));
     out = {x0, y0, x1 - x0, y1 - y0};
     return placement;
+}
+
+void SdlQuadPainter::TexelSpan(float a, float b, int size, int& first, int& count) {
+    const float lo = std::clamp(std::min(a, b), 0.0f, 1.0f), hi = std::clamp(std::max(a, b), 0.0f, 1.0f);
+    int x0 = static_cast<int>(std::lround(lo * static_cast<float>(size)));
+    int x1 = static_cast<int>(std::lround(hi * static_cast<float>(size)));
+    if (x1 <= x0) {
+        if (x0 >= size) x0 = size - 1;
+        x1 = x0 + 1;
+    }
+    first = x0;
+    count = x1 - x0;
 }
 
 bool SdlQuadPainter::Blit(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv,

@@ -37,6 +37,8 @@ class SdlQuadPainter {
     enum class Placement { Upright, QuarterTurned, Rotated };
     // How the quad lands on the output; unless rotated, `out` gets the output pixels it covers.
     static Placement Place(const Affine2D& toOutput, const Rect& local, SDL_Rect& out);
+    // The whole texels (at least one) that a range [a, b] of texture coordinates covers of `size`.
+    static void TexelSpan(float a, float b, int size, int& first, int& count);
 
   private:
     bool Blit(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv, SDL_Color color,

@@ -10,6 +10,7 @@
 
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlQuadPainter.h"
+#include "platform/backend/sdl/SdlSoftPainter.h"
 #include "platform/backend/sdl/SdlSpriteCache.h"
 #include "platform/backend/sdl/SdlTextPainter.h"
 #include "platform/core/Log.h"
@@ -28,6 +29,8 @@ struct SdlRenderDevice::Impl {
     SurfacePtr surface;  // offscreen only
     RendererPtr renderer;
     std::unique_ptr<SdlQuadPainter> quads;
+    std::unique_ptr<SdlSoftPainter> soft;  // offscreen: sprites blended by us
+    bool ownBlending = true;
     std::unique_ptr<SdlSpriteCache> sprites;
     std::unique_ptr<SdlTextPainter> text;
     DrawList list;
@@ -37,11 +40,16 @@ struct SdlRenderDevice::Impl {
 
     explicit Impl(SurfacePtr s, RendererPtr r) : surface(std::move(s)), renderer(std::move(r)) {
         quads = std::make_unique<SdlQuadPainter>(renderer.get());
+        if (surface) soft = std::make_unique<SdlSoftPainter>(renderer.get(), surface.get());
         sprites = std::make_unique<SdlSpriteCache>(renderer.get());
         text = std::make_unique<SdlTextPainter>(renderer.get(), *quads);
+        text->SetSoft(Soft());
     }
 
     void Draw(const DrawItem& item, const Affine2D& toOutput, float scale);
+    void SetClip(const SDL_Rect& clip);
+    // Our own blending, while the quads are blitted.
+    SdlSoftPainter* Soft() const { return ownBlending && quads->Blits() ? soft.get() : nullptr; }
     SdlSprite* SpriteFor(const DrawItem& item, const Affine2D& toOutput);
     // A whole sprite that lands turned, from a turned copy; false: draw it as triangles.
     bool DrawTurned(SdlSprite& sprite, const Affine2D& m, const DrawItem& item, const QuadUv& uv);
@@ -147,7 +155,16 @@ std::size_t SdlRenderDevice::TextRenderCount() const {
 
 void SdlRenderDevice::SetBlits(bool on) {
     impl_->quads->SetBlits(on);
+    impl_->text->SetSoft(impl_->Soft());
 }
+void SdlRenderDevice::SetOwnBlending(bool on) {
+    impl_->ownBlending = on;
+    impl_->text->SetSoft(impl_->Soft());
+}
+bool SdlRenderDevice::OwnBlending() const {
+    return impl_->Soft() != nullptr;
+}
+
 bool SdlRenderDevice::Blits() const {
     return impl_->quads->Blits();
 }
@@ -195,7 +212,7 @@ void SdlRenderDevice::DrawFrame(World& world) {
     }
 
     // Nothing spills into the letterbox bars.
-    SDL_RenderSetClipRect(r, &view);
+    impl_->SetClip(view);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     bool clipping = false;
     for (const DrawItem& item : impl_->list.items) {
@@ -206,10 +223,10 @@ void SdlRenderDevice::DrawFrame(World& world) {
                           static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
             SDL_Rect inView{};
             if (!SDL_IntersectRect(&clip, &view, &inView)) continue;
-            SDL_RenderSetClipRect(r, &inView);
+            impl_->SetClip(inView);
             clipping = true;
         } else if (clipping) {
-            SDL_RenderSetClipRect(r, &view);
+            impl_->SetClip(view);
             clipping = false;
         }
         impl_->Draw(item, toOutput, box.scale);
@@ -251,6 +268,9 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
                                         : sprite->opaque && item.color.a >= 1 ? SDL_BLENDMODE_NONE
                                                                               : SDL_BLENDMODE_BLEND;
             if (quads->Blits() && DrawTurned(*sprite, m, item, uv)) break;
+            if (SdlSoftPainter* painter = Soft();
+                painter && painter->DrawSprite(*sprite, m, v, uv, item.color, item.additive))
+                break;
             quads->Draw(sprite->texture.get(), m, v, uv, item.color, blend, &sprite->variants);
             break;
         }
@@ -277,11 +297,20 @@ bool SdlRenderDevice::Impl::DrawTurned(SdlSprite& sprite, const Affine2D& m, con
     const SDL_BlendMode blend = item.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     const SdlRotations::Placed placed = sprite.rotations.Get(renderer.get(), *sprite.raster, blend, m, v, uv);
     if (!placed.texture) return false;
+    if (SdlSoftPainter* painter = Soft(); painter && placed.texels) {
+        painter->DrawRaster(*placed.texels, placed.dst.x, placed.dst.y, item.color, item.additive);
+        return true;
+    }
     SDL_SetTextureColorMod(placed.texture, Channel(item.color.r), Channel(item.color.g),
                            Channel(item.color.b));
     SDL_SetTextureAlphaMod(placed.texture, Channel(item.color.a));
     SDL_RenderCopy(renderer.get(), placed.texture, nullptr, &placed.dst);
     return true;
+}
+
+void SdlRenderDevice::Impl::SetClip(const SDL_Rect& clip) {
+    SDL_RenderSetClipRect(renderer.get(), &clip);
+    if (soft) soft->SetClip(clip);
 }
 
 bool SdlRenderDevice::Impl::Hides(const DrawItem& item, const Affine2D& toOutput, const SDL_Rect& view) {

@@ -39,6 +39,10 @@ class SdlRenderDevice final : public RenderDevice {
     // as triangles, the reference tests compare the blits with.
     void SetBlits(bool on);
     bool Blits() const;
+    // Offscreen, sprites and text are blended by our own loops (on by default) instead of SDL's blitters;
+    // off compares with SDL's.
+    void SetOwnBlending(bool on);
+    bool OwnBlending() const;
 
   private:
     struct Impl;

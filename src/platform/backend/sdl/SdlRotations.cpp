@@ -43,7 +43,7 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
     if (it == copies_.end()) {
         // A turn seen once may never come back (a part spinning away): it is made when asked again.
         if (copies_.size() >= kCopies) copies_.pop_back();
-        copies_.insert(copies_.begin(), Copy{key, nullptr, 0, 0, false});
+        copies_.insert(copies_.begin(), Copy{key, nullptr, {}, 0, 0, false});
         return placed;
     }
     std::rotate(copies_.begin(), it, it + 1);
@@ -61,6 +61,7 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
     SDL_QueryTexture(it->texture.get(), nullptr, nullptr, &w, &h);
     SDL_SetTextureBlendMode(it->texture.get(), blend);
     placed.texture = it->texture.get();
+    placed.texels = &it->texels;
     placed.dst = {static_cast<int>(std::lround(origin.x + it->x0)),
                   static_cast<int>(std::lround(origin.y + it->y0)), w, h};
     return placed;
@@ -107,6 +108,7 @@ SdlRotations::Copy SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface&
                                                      y * raster.pitch)[x];
         }
     }
+    copy.texels.Assign(static_cast<const std::uint32_t*>(out->pixels), out->pitch / 4, w, h);
     copy.texture.reset(SDL_CreateTextureFromSurface(renderer, out.get()));
     if (copy.texture) SDL_SetTextureBlendMode(copy.texture.get(), blend);
     return copy;

@@ -12,6 +12,7 @@
 
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/core/Math.h"
+#include "platform/render/SoftRaster.h"
 
 namespace Engine {
 
@@ -23,7 +24,8 @@ class SdlRotations {
     static constexpr std::size_t kCopies = 24;
 
     struct Placed {
-        SDL_Texture* texture = nullptr;  // null: draw the quad as triangles
+        SDL_Texture* texture = nullptr;      // null: draw the quad as triangles
+        const SoftRaster* texels = nullptr;  // the same copy premultiplied, for our own blending
         SDL_Rect dst{};
     };
     // The quad (as SdlQuadPainter::Draw takes it) over the whole `raster` as a turned copy and where
@@ -40,6 +42,7 @@ class SdlRotations {
     struct Copy {
         Key key;
         TexturePtr texture;
+        SoftRaster texels;
         float x0 = 0, y0 = 0;  // the copy's top left corner relative to the quad's origin corner
         bool failed = false;
     };

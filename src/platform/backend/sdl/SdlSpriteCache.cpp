@@ -59,7 +59,7 @@ SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float hei
     // The texture and the texels kept beside it.
     const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 8;
     const bool opaque = Opaque(*surface);
-    return &cache_.Insert(key, SdlSprite{std::move(texture), opaque, {}, std::move(surface), {}}, bytes);
+    return &cache_.Insert(key, SdlSprite{std::move(texture), opaque, {}, std::move(surface), {}, {}}, bytes);
 }
 
 }  // namespace Engine

@@ -13,6 +13,7 @@
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlRotations.h"
 #include "platform/backend/sdl/SdlVariants.h"
+#include "platform/render/SoftVariants.h"
 
 namespace Engine {
 
@@ -24,6 +25,7 @@ struct SdlSprite {
     SdlVariants variants;
     SurfacePtr raster;  // the texels, kept for turned copies
     SdlRotations rotations;
+    SoftVariants looks;  // scaled, tinted and mirrored rasters for our own blending
 };
 
 class SdlSpriteCache {

@@ -6,6 +6,7 @@
 
 #include "platform/backend/sdl/FontLocator.h"
 #include "platform/backend/sdl/SdlQuadPainter.h"
+#include "platform/backend/sdl/SdlSoftPainter.h"
 #include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Text.h"
@@ -77,7 +78,9 @@ SdlTextPainter::LineTexture& SdlTextPainter::Line(TTF_Font* font, int px, const 
     SDL_SetTextureScaleMode(out.texture.get(), SDL_ScaleModeLinear);
     out.width = surface->w;
     out.height = surface->h;
-    const std::size_t bytes = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4;
+    // The texture and the texels kept beside it.
+    const std::size_t bytes = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 8;
+    out.texels = std::move(surface);
     return lines_.Insert(key, std::move(out), bytes);
 }
 
@@ -120,6 +123,19 @@ void SdlTextPainter::Draw(const DrawItem& item, const Affine2D& toOutput, float 
         const float w = static_cast<float>(lt.width) * toLocal, h = static_cast<float>(lt.height) * toLocal;
         const float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - w) / 2 : r.x + r.width - w;
         const float lineTop = top - skip * static_cast<float>(i);
+        if (soft_ && lt.texels) {
+            const Vector2 tl = m.Apply({x, lineTop});
+            // Crisp text lands on whole pixels as DrawOutputRect places it.
+            const bool drawn =
+                pixelAligned
+                    ? soft_->DrawTexels(*lt.texels, false, lt.looks, Affine2D{},
+                                        {std::round(tl.x), std::round(tl.y), static_cast<float>(lt.width),
+                                         static_cast<float>(lt.height)},
+                                        QuadUv{0, 1, 0, 1}, item.color, false)
+                    : soft_->DrawTexels(*lt.texels, false, lt.looks, m, {x, lineTop - h, w, h}, QuadUv{},
+                                        item.color, false);
+            if (drawn) continue;
+        }
         if (pixelAligned) {
             const Vector2 tl = m.Apply({x, lineTop});
             quads_.DrawOutputRect(lt.texture.get(),

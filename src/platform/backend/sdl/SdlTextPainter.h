@@ -12,11 +12,13 @@
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlVariants.h"
 #include "platform/core/Math.h"
+#include "platform/render/SoftVariants.h"
 
 namespace Engine {
 
 struct DrawItem;
 class SdlQuadPainter;
+class SdlSoftPainter;
 
 class SdlTextPainter {
   public:
@@ -32,6 +34,9 @@ class SdlTextPainter {
     // The width of one line at `px` pixels (reference pixels when px is a reference size).
     float Measure(int px, std::string_view line);
 
+    // Lines drawn by our own blender while `soft` is set (the render device's choice), else by SDL.
+    void SetSoft(SdlSoftPainter* soft) { soft_ = soft; }
+
     // How many line textures were rendered so far.
     std::size_t RenderCount() const { return renderCount_; }
 
@@ -40,6 +45,8 @@ class SdlTextPainter {
         TexturePtr texture;  // null for an empty line or a failed render
         int width = 0, height = 0;
         SdlVariants variants;
+        SurfacePtr texels;  // the rendered line (white, straight alpha) for our own blending
+        SoftVariants looks;
     };
     TTF_Font* Font(int px);
     const std::vector<std::string>& Layout(TTF_Font* font, int px, int wrapWidth, const std::string& text);
@@ -47,6 +54,7 @@ class SdlTextPainter {
 
     SDL_Renderer* renderer_;
     SdlQuadPainter& quads_;
+    SdlSoftPainter* soft_ = nullptr;
     std::string fontPath_;
     int fontIndex_ = 0;
     LruCache<int, FontPtr> fonts_{12, 12};
