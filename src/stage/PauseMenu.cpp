@@ -14,6 +14,8 @@
 #include "platform/input/Input.h"
 #include "platform/storage/Preferences.h"
 #include "platform/task/Awaitables.h"
+#include "results/InFinish.h"
+#include "stage/RunDemoV2.h"
 
 namespace Game {
 
@@ -52,6 +54,10 @@ void PauseMenu::Reflect(Engine::FieldVisitor& v) {
 
 bool PauseMenu::CanPause() {
     if (RunDemoBase::status == Status::Tutorial) return false;
+    // The results panel is modal and nothing plays under it: the pause button would float over it.
+    if (RunDemoV2* stage = RunDemoV2::runDemo.Get();
+        stage && stage->UI_Finish && stage->UI_Finish->WasShown())
+        return false;
     TransitionUI* cover = TransitionUI::instance.Get();
     return !cover || !cover->Covering();
 }

@@ -2,8 +2,8 @@
 // PauseMenu: pauses the game (Escape, P, a pad's Start, the on-screen pause button, or the window
 // losing the focus) with a menu: resume, how to play, settings, quit. The menu's canvas carries an
 // UnpausedGroup, so the World freezes everything else while it runs on real time. Resuming a battle
-// counts 3-2-1 in real time first. There is no pause while the transition covers the screen or while
-// the tutorial takes its input.
+// counts 3-2-1 in real time first. There is no pause while the transition covers the screen, while
+// the tutorial takes its input, nor on the results panel.
 #include <string>
 
 #include "platform/core/Component.h"
@@ -45,7 +45,8 @@ class PauseMenu : public Engine::Component {
 
     void Reflect(Engine::FieldVisitor& v) override;
 
-    // Whether a pause may start now: not during the tutorial's input nor under the transition cover.
+    // Whether a pause may start now: not during the tutorial's input, under the transition cover nor on
+    // the results panel.
     static bool CanPause();
     bool IsPaused() const;
     bool CountingDown() const { return countdownLeft_ > 0; }

@@ -11,8 +11,10 @@
 #include "platform/core/World.h"
 #include "platform/render/Text.h"
 #include "platform/tween/TransformTweens.h"
+#include "results/InFinish.h"
 #include "runner/RunPlayer.h"
 #include "stage/PauseMenu.h"
+#include "stage/RunDemoV2.h"
 
 using Game::HitManager;
 using Game::PauseMenu;
@@ -124,7 +126,7 @@ TEST(PauseMenu, ResumingTheRunIsImmediateAndEscapeFromAPageGoesBackToTheMenu) {
     EXPECT_FALSE(Paused(g));
 }
 
-TEST(PauseMenu, FocusLossPausesButNotUnderTheCoverNorInTheTutorial) {
+TEST(PauseMenu, FocusLossPausesButNotUnderTheCoverInTheTutorialNorOnTheResults) {
     {
         TestGame g(Harness::HeadlessOptions(Status::Run));
         Ready(g);
@@ -142,6 +144,19 @@ TEST(PauseMenu, FocusLossPausesButNotUnderTheCoverNorInTheTutorial) {
     {
         TestGame g(Harness::HeadlessOptions(Status::Tutorial));
         Ready(g);
+        g.input().QueueFocus(false);
+        g.PressKey(Engine::KeyCode::Escape);
+        EXPECT_FALSE(Paused(g));
+        EXPECT_FALSE(PauseMenu::pauseMenu->pauseButton->activeSelf());
+    }
+    {
+        TestGame g(Harness::HeadlessOptions(Status::HitBoss));
+        Ready(g);
+        EXPECT_TRUE(PauseMenu::pauseMenu->pauseButton->activeSelf());
+        Game::RunPlayer::runPlayer->M_data.Hp = 1;
+        g.Battle().PlayerGetEnemyStraightAtk(true);
+        g.RunSeconds(2);
+        ASSERT_TRUE(Game::RunDemoV2::runDemo->UI_Finish->WasShown());
         g.input().QueueFocus(false);
         g.PressKey(Engine::KeyCode::Escape);
         EXPECT_FALSE(Paused(g));
