@@ -1,5 +1,6 @@
 // Runs every benchmark and prints one table. Never part of the test run.
 //   arrow_bench [--quick]
+//   arrow_bench headless       (the headless battle's speed and allocations alone)
 //   arrow_bench difficulty [--out FILE] [--plays N] [--cap SECONDS] [--jobs N] [--quick]
 // Figures are wall time on whatever else the machine is doing: compare runs made side by side.
 #include <unistd.h>
@@ -54,17 +55,26 @@ Game::GameOptions BotBattle() {
     return o;
 }
 
+// The first frames load the stage (its sounds are synthesised then): that is start-up, measured below,
+// so the clock starts once the battle runs.
+constexpr std::int64_t kLoadFrames = 10;
+
 void HeadlessBattle(Bench::BenchTable& table, double seconds) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
     host.Boot();
-    const auto frames = static_cast<std::int64_t>(seconds / Game::GameHost::kFrameSeconds);
+    const auto load0 = Clock::now();
+    while (host.frame() < kLoadFrames)
+        host.Step();
+    const double load = Ms(load0);
+    const auto frames = kLoadFrames + static_cast<std::int64_t>(seconds / Game::GameHost::kFrameSeconds);
     const auto t0 = Clock::now();
     while (host.frame() < frames)
         host.Step();
     const double wall = Ms(t0) / 1000;
     table.Add(Format("headless battle, bot always right, %.0f s of play", seconds),
-              Format("%.0f simulated s per wall s", seconds / wall), Format("%.2f s of wall time", wall));
+              Format("%.0f simulated s per wall s", seconds / wall),
+              Format("%.2f s of wall time, one core; the stage load before it: %.0f ms", wall, load));
 }
 
 // Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab).
@@ -244,6 +254,12 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2]);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     Bench::BenchTable table;
+    if (argc > 1 && std::strcmp(argv[1], "headless") == 0) {  // the headless battle rows alone
+        HeadlessBattle(table, 600);
+        HeadlessAllocations(table, 3600);
+        table.Print();
+        return 0;
+    }
     HeadlessBattle(table, quick ? 60 : 600);
     HeadlessAllocations(table, quick ? 600 : 3600);
     RenderedBattle(table, quick ? 120 : 600);

@@ -10,6 +10,8 @@
 namespace Engine {
 
 std::uint64_t GameObject::structureVersion_ = 1;
+std::uint64_t GameObject::liveVersion_ = 1;
+int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
 static StaticReset resetStructureVersion{ResetScope::Process, [] { GameObject::StructureChanged(); }};
 
@@ -22,7 +24,7 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 }
 
 GameObject::~GameObject() {
-    StructureChanged();
+    StructureShrank();
 }
 
 void GameObject::CacheActive() const {
@@ -123,7 +125,7 @@ void GameObject::DeliverDeactivation() {
 
 void GameObject::DeliverDestroy() {
     DeliverDeactivation();
-    StructureChanged();
+    StructureShrank();  // components go to sleep: only removals
     for (auto& c : components_) {
         c->LifeRecord()->destroyRequested = true;
         if (c->awoken_) {
@@ -152,7 +154,7 @@ void GameObject::RemoveComponent(Component* c) {
     // OnDestroy may have changed the list.
     it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
     if (it != components_.end()) components_.erase(it);
-    StructureChanged();
+    StructureShrank();
 }
 
 GameObject* GameObject::Find(const std::string& name) {

@@ -76,6 +76,8 @@ void Scene::RemoveRoot(GameObject* go) {
 
 void Scene::Destroy(GameObject* go) {
     go->DeliverDestroy();
+    // No callback runs from here on, and the tree only goes.
+    GameObject::QuietLive quiet;
     if (go->transform().parent()) go->transform().SetParent(nullptr, false);
     auto owned = Release(go);
     owned.clear();

@@ -308,6 +308,8 @@ GameObject* BuildPrefab(BuildSession& session, const PrefabAsset& prefab, Scene&
     }
     session.prefabChain.push_back(&prefab);
     ChainEntry pop{session};
+    // Nothing of a copy under construction is awoken: the live part of the trees is the same.
+    GameObject::QuietLive quiet;
     TreeBuilder builder(session, prefab.file, &prefab);
     GameObject* root = builder.BuildObject(prefab.root, "", scene, parent, top);
     builder.Finish();
