@@ -11,9 +11,10 @@ namespace Engine {
 
 std::uint64_t GameObject::structureVersion_ = 1;
 std::uint64_t GameObject::liveVersion_ = 1;
+std::uint64_t GameObject::activityVersion_ = 1;
 int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
-static StaticReset resetStructureVersion{ResetScope::Process, [] { GameObject::StructureChanged(); }};
+static StaticReset resetStructureVersion{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
@@ -32,7 +33,7 @@ void GameObject::CacheActive() const {
     for (const Transform* t = transform_; t && active; t = t->parent())
         active = t->gameObject().activeSelf_;
     activeCached_ = active;
-    activeVersion_ = structureVersion_;
+    activeVersion_ = activityVersion_;
 }
 
 bool GameObject::IsConstructing() const {
@@ -45,7 +46,7 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
-    StructureChanged();
+    ActivityChanged();
     if (IsConstructing()) return;
     const bool now = activeInHierarchy();
     if (!was && now)

@@ -26,7 +26,7 @@ class GameObject : public Object {
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const {
-        if (activeVersion_ != structureVersion_) CacheActive();
+        if (activeVersion_ != activityVersion_) CacheActive();
         return activeCached_;
     }
     void SetActive(bool active);
@@ -95,6 +95,11 @@ class GameObject : public Object {
     static std::uint64_t LiveVersion() { return liveVersion_; }
     // A change that only takes from the live part (a destroy) or touches no awoken component.
     static void StructureShrank() { ++structureVersion_; }
+    // An object's activity or its place in the tree changed: the cached activeInHierarchy answers go.
+    static void ActivityChanged() {
+        ++activityVersion_;
+        StructureChanged();
+    }
     // While one lives, changes of the trees leave LiveVersion alone: a tree under construction (nothing
     // in it is awoken), or the release of a destroyed one.
     struct QuietLive {
@@ -127,6 +132,7 @@ class GameObject : public Object {
 
     static std::uint64_t structureVersion_;
     static std::uint64_t liveVersion_;
+    static std::uint64_t activityVersion_;
     static int quietLive_;
 
     std::string name_;
