@@ -213,6 +213,9 @@ const std::vector<LiveBehaviour>& World::CollectBehaviours() {
     for (const auto& s : scenes_)
         for (GameObject* root : s->Roots())
             CollectFrom(*root, false);
+    unstarted_ = 0;
+    for (const LiveBehaviour& l : behaviours_)
+        unstarted_ += !l.c->started_;
     behavioursVersion_ = GameObject::LiveVersion();
     behavioursPaused_ = time_.paused;
     return behaviours_;
@@ -231,11 +234,14 @@ void World::FixedSteps(int steps) {
 
 void World::StartAndUpdate() {
     const auto& list = CollectBehaviours();
-    for (auto& l : list)
-        if (l.Ok() && !l.c->started_) {
-            l.c->started_ = true;
-            Guarded(l.c, [&] { l.c->Start(); });
-        }
+    // Once every behaviour of the list has started, the pass has nothing to do.
+    if (unstarted_ > 0)
+        for (auto& l : list)
+            if (l.Ok() && !l.c->started_) {
+                l.c->started_ = true;
+                --unstarted_;
+                Guarded(l.c, [&] { l.c->Start(); });
+            }
     for (auto& l : list)
         if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->Update(); });
 }
