@@ -30,8 +30,17 @@ void Scene::Adopt(std::vector<std::unique_ptr<GameObject>> objects) {
 }
 
 std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
-    std::vector<GameObject*> subtree;
-    std::vector<GameObject*> stack{go};
+    std::vector<std::unique_ptr<GameObject>> out;
+    ReleaseInto(go, out);
+    return out;
+}
+
+void Scene::ReleaseInto(GameObject* go, std::vector<std::unique_ptr<GameObject>>& out) {
+    // The spares are taken, so that a release within a release (none is known) only allocates.
+    std::vector<GameObject*> subtree = std::move(subtreeSpare_);
+    std::vector<GameObject*> stack = std::move(stackSpare_);
+    subtree.clear();
+    stack.assign(1, go);
     while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();
@@ -47,7 +56,6 @@ std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
         return inTree.empty() ? std::find(subtree.begin(), subtree.end(), g) != subtree.end()
                               : inTree.count(g) != 0;
     };
-    std::vector<std::unique_ptr<GameObject>> out;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         if (released(objects_[i].get()))
@@ -57,7 +65,8 @@ std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
     }
     objects_.resize(kept);
     RemoveRoot(go);
-    return out;
+    subtreeSpare_ = std::move(subtree);
+    stackSpare_ = std::move(stack);
 }
 
 void Scene::AddRoot(GameObject* go, int index) {
@@ -79,8 +88,11 @@ void Scene::Destroy(GameObject* go) {
     // No callback runs from here on, and the tree only goes.
     GameObject::QuietLive quiet;
     if (go->transform().parent()) go->transform().SetParent(nullptr, false);
-    auto owned = Release(go);
+    std::vector<std::unique_ptr<GameObject>> owned = std::move(releasedSpare_);
     owned.clear();
+    ReleaseInto(go, owned);
+    owned.clear();
+    releasedSpare_ = std::move(owned);
 }
 
 void Scene::DestroyAll() {
