@@ -77,8 +77,9 @@ void HeadlessBattle(Bench::BenchTable& table, double seconds) {
               Format("%.2f s of wall time, one core; the stage load before it: %.0f ms", wall, load));
 }
 
-// Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab).
-// The report's records of played sounds and log lines grow by doubling and count where they do.
+// Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab and
+// builds its template). The report's records of played sounds and log lines are counted: they grow by
+// doubling, so they allocate only now and then.
 void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
@@ -102,7 +103,9 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     table.Add("heap allocations per steady headless battle frame",
               Format("mean %.1f, p50 %.0f, max %.0f", sum / frames, Percentile(perFrame, 0.5),
                      Percentile(perFrame, 1.0)),
-              Format("%d of %d frames allocate nothing", zero, frames));
+              Format("%d of %d frames allocate nothing; the recorded sounds and log lines are counted "
+                     "(their lists grow by doubling)",
+                     zero, frames));
 }
 
 void RenderedBattle(Bench::BenchTable& table, int frames) {
