@@ -137,8 +137,10 @@ class GameObject : public Object {
 
     std::string name_;
     std::string tag_;
+    friend class Scene;
     bool activeSelf_ = true;
     bool constructing_ = false;
+    bool releasing_ = false;  // marks the tree a Scene is giving back, for its one pass
     mutable bool activeCached_ = true;
     mutable std::uint64_t activeVersion_ = 0;
     Scene* scene_ = nullptr;

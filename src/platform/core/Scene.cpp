@@ -1,7 +1,6 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace Engine {
 
@@ -48,22 +47,21 @@ void Scene::ReleaseInto(GameObject* go, std::vector<std::unique_ptr<GameObject>>
         for (Transform* c : g->transform().Children())
             stack.push_back(&c->gameObject());
     }
-    // One pass that keeps the order of both parts: releasing a big tree must not cost the square of
-    // its size (a failed load of a hundred thousand objects gives them all back at once).
-    std::unordered_set<const GameObject*> inTree;
-    if (subtree.size() > 16) inTree.insert(subtree.begin(), subtree.end());
-    const auto released = [&](const GameObject* g) {
-        return inTree.empty() ? std::find(subtree.begin(), subtree.end(), g) != subtree.end()
-                              : inTree.count(g) != 0;
-    };
+    // One pass over the marked tree that keeps the order of both parts: releasing a big tree must not
+    // cost the square of its size (a failed load of a hundred thousand objects gives them all back at
+    // once), nor a small one a search per object of the scene.
+    for (GameObject* g : subtree)
+        g->releasing_ = true;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-        if (released(objects_[i].get()))
+        if (objects_[i]->releasing_)
             out.push_back(std::move(objects_[i]));
         else if (kept++ != i)
             objects_[kept - 1] = std::move(objects_[i]);
     }
     objects_.resize(kept);
+    for (GameObject* g : subtree)  // still alive: `out` holds them
+        g->releasing_ = false;
     RemoveRoot(go);
     subtreeSpare_ = std::move(subtree);
     stackSpare_ = std::move(stack);
