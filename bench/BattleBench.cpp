@@ -1,6 +1,7 @@
 // Runs every benchmark and prints one table. Never part of the test run.
 //   arrow_bench [--quick]
 //   arrow_bench rendered [--quick]   (the rendered battle frame rows only)
+//   arrow_bench headless             (the headless battle's speed and allocations alone)
 //   arrow_bench difficulty [--out FILE] [--plays N] [--cap SECONDS] [--jobs N] [--quick]
 // Figures are wall time on whatever else the machine is doing: compare runs made side by side.
 #include <unistd.h>
@@ -55,21 +56,31 @@ Game::GameOptions BotBattle() {
     return o;
 }
 
+// The first frames load the stage (its sounds are synthesised then): that is start-up, measured below,
+// so the clock starts once the battle runs.
+constexpr std::int64_t kLoadFrames = 10;
+
 void HeadlessBattle(Bench::BenchTable& table, double seconds) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
     host.Boot();
-    const auto frames = static_cast<std::int64_t>(seconds / Game::GameHost::kFrameSeconds);
+    const auto load0 = Clock::now();
+    while (host.frame() < kLoadFrames)
+        host.Step();
+    const double load = Ms(load0);
+    const auto frames = kLoadFrames + static_cast<std::int64_t>(seconds / Game::GameHost::kFrameSeconds);
     const auto t0 = Clock::now();
     while (host.frame() < frames)
         host.Step();
     const double wall = Ms(t0) / 1000;
     table.Add(Format("headless battle, bot always right, %.0f s of play", seconds),
-              Format("%.0f simulated s per wall s", seconds / wall), Format("%.2f s of wall time", wall));
+              Format("%.0f simulated s per wall s", seconds / wall),
+              Format("%.2f s of wall time, one core; the stage load before it: %.0f ms", wall, load));
 }
 
-// Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab).
-// The report's records of played sounds and log lines grow by doubling and count where they do.
+// Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab and
+// builds its template). The report's records of played sounds and log lines are counted: they grow by
+// doubling, so they allocate only now and then.
 void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
@@ -93,7 +104,9 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     table.Add("heap allocations per steady headless battle frame",
               Format("mean %.1f, p50 %.0f, max %.0f", sum / frames, Percentile(perFrame, 0.5),
                      Percentile(perFrame, 1.0)),
-              Format("%d of %d frames allocate nothing", zero, frames));
+              Format("%d of %d frames allocate nothing; the recorded sounds and log lines are counted "
+                     "(their lists grow by doubling)",
+                     zero, frames));
 }
 
 void RenderedBattle(Bench::BenchTable& table, int frames, bool sdlBlitters = false) {
@@ -250,6 +263,12 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "rendered") == 0) {
         RenderedBattle(table, quick ? 120 : 600);
         RenderedBattle(table, quick ? 120 : 600, true);
+        table.Print();
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "headless") == 0) {  // the headless battle rows alone
+        HeadlessBattle(table, 600);
+        HeadlessAllocations(table, 3600);
         table.Print();
         return 0;
     }

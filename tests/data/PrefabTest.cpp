@@ -6,6 +6,7 @@
 #include "harness/ServicedWorld.h"
 #include "platform/core/World.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/data/TreeBuilder.h"
 
 namespace DataTest {
 namespace {
@@ -107,6 +108,142 @@ TEST_F(PrefabInstantiate, ABrokenPrefabLeavesNothingBehind) {
     EXPECT_EQ(s.Roots(), std::vector<GameObject*>{parent});
     EXPECT_EQ(parent->transform().childCount(), 0u);
     EXPECT_EQ(Journal::awakes, 0);
+}
+
+// Writes a copy as text: objects in tree order with their pose, components and every field, references
+// as paths inside the copy, so that two copies compare equal only when they are the same.
+class CopyDump : public ValueVisitor {
+  public:
+    explicit CopyDump(const GameObject& root) : root_(root) { Object(root, 0); }
+    std::string text;
+
+  private:
+    void Object(const GameObject& go, int depth) {
+        const Transform& t = go.transform();
+        Line(depth, go.name() + " tag=" + go.tag() + " active=" + std::to_string(go.activeSelf()) +
+                        " pos=" + V(t.localPosition()) + " rot=" + std::to_string(t.localEulerZ()) +
+                        " scale=" + V(t.localScale()));
+        if (t.IsRect())
+            Line(depth, " rect " + V(t.Rect().anchorMin) + V(t.Rect().anchorMax) + V(t.Rect().pivot) +
+                            V(t.Rect().anchoredPosition) + V(t.Rect().sizeDelta));
+        for (const auto& c : go.Components()) {
+            Line(depth, std::string(" ") + c->TypeName() + " enabled=" + std::to_string(c->Enabled()));
+            c->Reflect(*this);
+        }
+        for (const Transform* child : t.Children())
+            Object(child->gameObject(), depth + 1);
+    }
+    void Line(int depth, const std::string& s) { text += std::string(2 * depth, ' ') + s + "\n"; }
+    static std::string V(Vector2 v) { return "(" + std::to_string(v.x) + "," + std::to_string(v.y) + ")"; }
+    static std::string V(Vector3 v) {
+        return "(" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ")";
+    }
+    std::string PathOf(const Engine::Object* o) const {
+        if (!o) return "null";
+        const auto* go = dynamic_cast<const GameObject*>(o);
+        std::string what;
+        if (!go) {
+            const auto* c = static_cast<const Component*>(o);
+            go = &c->gameObject();
+            what = std::string(":") + c->TypeName();
+        }
+        std::string path;
+        for (const Transform* t = &go->transform(); t; t = t->parent()) {
+            if (&t->gameObject() == &root_) return "." + path + what;
+            path = "/" + t->gameObject().name() + path;
+        }
+        return "outside" + path + what;
+    }
+    void Put(const std::string& s) { text += field_ + "=" + s + " "; }
+
+  public:
+    bool Enter(const char* name) override {
+        field_ = name;
+        return true;
+    }
+    std::size_t BeginList(std::size_t n) override {
+        Put("[" + std::to_string(n) + "]");
+        return n;
+    }
+    bool IsReading() const override { return false; }
+    void Visit(float& v) override { Put(std::to_string(v)); }
+    void Visit(int& v) override { Put(std::to_string(v)); }
+    void Visit(bool& v) override { Put(std::to_string(v)); }
+    void Visit(std::string& v) override { Put(v); }
+    void Visit(Vector2& v) override { Put(V(v)); }
+    void Visit(Vector3& v) override { Put(V(v)); }
+    void Visit(Color& v) override { Put(V(Vector3{v.r, v.g, v.b}) + std::to_string(v.a)); }
+    void Visit(AnimationCurve& v) override {
+        std::string keys;
+        for (const auto& k : v.keys())
+            keys += V(Vector2{k.time, k.value}) + V(Vector2{k.inTangent, k.outTangent});
+        Put(keys);
+    }
+    void Visit(EventList& v) override {
+        std::string entries;
+        for (const auto& e : v.Entries())
+            entries += e.targetPath + ">" + PathOf(e.target.RawObject()) + "." + e.method + "(" +
+                       e.argument.value_or("-") + ") label=" + e.target.Label() + ";";
+        Put(entries);
+    }
+    void VisitEnum(int& value, std::span<const char* const>) override { Put(std::to_string(value)); }
+    void VisitRef(RefBase& ref, const RefBinder&) override {
+        Put(PathOf(ref.RawObject()) + " label=" + ref.Label());
+    }
+    void VisitPrefab(PrefabBase& p) override { Put(p.path() + (p.asset() ? "+" : "-")); }
+    void VisitAsset(AssetBase& a) override { Put(a.path() + (a.IsSet() ? "+" : "-")); }
+
+  private:
+    const GameObject& root_;
+    std::string field_;
+};
+
+TEST_F(PrefabInstantiate, EveryCopyIsWhatABuildFromTheFileMakes) {
+    const std::string root = MakeTempAssets(
+        "instantiate-template",
+        {{"scenes/s.json", R"({"objects": [{"name": "Parent"}]})"},
+         {"art/arrow.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"></svg>)"},
+         {"prefabs/Leaf.json",
+          R"({"name": "Leaf", "tag": "Finish", "components": [{"type": "DataTestComp", "other": "Vein", "count": 1}],
+              "children": [{"name": "Vein", "scale": [2, 2]}]})"},
+         {"prefabs/Full.json",
+          R"({"name": "Full", "position": [1, 2, 3], "rotation": 30, "scale": [2, 3],
+              "components": [
+                {"type": "DataTestComp", "speed": 2.5, "count": -7, "flag": true, "title": "bow",
+                 "aim": [0.5, -1], "spot": [4, 5], "tint": "#FF000080", "glow": [0.25, 0.5, 0.75],
+                 "mode": "Fly", "numbers": [1, 2, 3],
+                 "slots": [{"Size": 2, "offset": [1, 1], "marker": "Kid", "weights": [0.5, 0.25]}, {"Size": 3}],
+                 "other": "Kid", "target": ".", "anchor": "Kid/Leafy/Vein",
+                 "prefab": "prefabs/Leaf.json", "targetPrefab": "prefabs/Full.json", "sprite": "art/arrow.svg",
+                 "curve": [[0, 0], [1, 2, 0.5, -0.5]],
+                 "onFire": [{"target": ".", "component": "DataTestTarget", "method": "Ping"},
+                            {"target": "Kid", "component": "DataTestTarget", "method": "Say", "arg": "loose"}]},
+                {"type": "DataTestTarget", "peer": "Kid", "tip": "Kid/Leafy"},
+                {"type": "DataTestComp", "enabled": false}],
+              "children": [
+                {"name": "Kid", "components": [{"type": "DataTestTarget", "peer": "."}],
+                 "children": [{"prefab": "prefabs/Leaf.json", "name": "Leafy", "position": [-1, 0],
+                               "components": [{"type": "DataTestTarget", "tip": "Kid"}],
+                               "children": [{"name": "Extra"}]}]},
+                {"name": "Panel", "active": false,
+                 "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0, 1],
+                          "anchoredPosition": [10, -20], "sizeDelta": [-40, 30]}}]})"}});
+    Scene& s = Load(root, "scenes/s.json");
+    GameObject* parent = s.Roots().front();
+    Engine::AssetDatabase& assets = world.Get<Engine::AssetDatabase>();
+    Prefab<DataTestTarget> full;
+    full.Load(assets, "prefabs/Full.json");
+
+    // The build straight from the file, under construction as Instantiate leaves it before waking it.
+    Engine::BuildSession session{assets, {}};
+    GameObject* built = Engine::BuildPrefab(session, *full.asset(), s, &parent->transform(), true);
+    const std::string expected = CopyDump(*built).text;
+    ASSERT_NE(expected.find("target=.:DataTestTarget label=DataTestComp.target"), std::string::npos)
+        << expected;
+    for (int i = 0; i < 3; ++i) {  // the first makes the template, the others copy it again
+        GameObject& copy = Instantiate(full, &parent->transform())->gameObject();
+        EXPECT_EQ(CopyDump(copy).text, expected) << "copy " << i;
+    }
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ class AnimationSystem : public System {
     };
 
   private:
-    // The players in tree order, walked again only when the trees changed (GameObject::StructureVersion).
+    // The players in tree order, walked again only when the trees may have gained one
+    // (GameObject::LiveVersion).
     std::vector<Player> players_;
     std::uint64_t playersVersion_ = 0;
 };

@@ -5,7 +5,7 @@
 namespace Engine {
 
 Component::~Component() {
-    GameObject::StructureChanged();
+    GameObject::StructureShrank();
 }
 
 Transform& Component::transform() const {

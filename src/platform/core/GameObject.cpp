@@ -10,8 +10,11 @@
 namespace Engine {
 
 std::uint64_t GameObject::structureVersion_ = 1;
+std::uint64_t GameObject::liveVersion_ = 1;
+std::uint64_t GameObject::activityVersion_ = 1;
+int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
-static StaticReset resetStructureVersion{ResetScope::Process, [] { GameObject::StructureChanged(); }};
+static StaticReset resetStructureVersion{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
@@ -22,7 +25,7 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 }
 
 GameObject::~GameObject() {
-    StructureChanged();
+    StructureShrank();
 }
 
 void GameObject::CacheActive() const {
@@ -30,7 +33,7 @@ void GameObject::CacheActive() const {
     for (const Transform* t = transform_; t && active; t = t->parent())
         active = t->gameObject().activeSelf_;
     activeCached_ = active;
-    activeVersion_ = structureVersion_;
+    activeVersion_ = activityVersion_;
 }
 
 bool GameObject::IsConstructing() const {
@@ -43,7 +46,7 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
-    StructureChanged();
+    ActivityChanged();
     if (IsConstructing()) return;
     const bool now = activeInHierarchy();
     if (!was && now)
@@ -123,7 +126,7 @@ void GameObject::DeliverDeactivation() {
 
 void GameObject::DeliverDestroy() {
     DeliverDeactivation();
-    StructureChanged();
+    StructureShrank();  // components go to sleep: only removals
     for (auto& c : components_) {
         c->LifeRecord()->destroyRequested = true;
         if (c->awoken_) {
@@ -152,7 +155,7 @@ void GameObject::RemoveComponent(Component* c) {
     // OnDestroy may have changed the list.
     it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
     if (it != components_.end()) components_.erase(it);
-    StructureChanged();
+    StructureShrank();
 }
 
 GameObject* GameObject::Find(const std::string& name) {

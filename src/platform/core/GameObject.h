@@ -26,7 +26,7 @@ class GameObject : public Object {
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const {
-        if (activeVersion_ != structureVersion_) CacheActive();
+        if (activeVersion_ != activityVersion_) CacheActive();
         return activeCached_;
     }
     void SetActive(bool active);
@@ -85,7 +85,29 @@ class GameObject : public Object {
     // Changes with every change to the tree, to an object's activity or a component's enabling or
     // awakening: what a walk of the scenes collected stays true while it is the same.
     static std::uint64_t StructureVersion() { return structureVersion_; }
-    static void StructureChanged() { ++structureVersion_; }
+    static void StructureChanged() {
+        ++structureVersion_;
+        if (quietLive_ == 0) ++liveVersion_;
+    }
+    // Changes when the live part of the trees (awoken components of active objects, in tree order) may
+    // have gained or moved something. Removals alone leave it: what is gone has a dead life record, so a
+    // list that checks them stays true without being collected again.
+    static std::uint64_t LiveVersion() { return liveVersion_; }
+    // A change that only takes from the live part (a destroy) or touches no awoken component.
+    static void StructureShrank() { ++structureVersion_; }
+    // An object's activity or its place in the tree changed: the cached activeInHierarchy answers go.
+    static void ActivityChanged() {
+        ++activityVersion_;
+        StructureChanged();
+    }
+    // While one lives, changes of the trees leave LiveVersion alone: a tree under construction (nothing
+    // in it is awoken), or the release of a destroyed one.
+    struct QuietLive {
+        QuietLive() { ++quietLive_; }
+        ~QuietLive() { --quietLive_; }
+        QuietLive(const QuietLive&) = delete;
+        QuietLive& operator=(const QuietLive&) = delete;
+    };
     void SetScene(Scene* s);
     void BeginConstruction() { constructing_ = true; }
     // Ends construction of a freshly built tree and delivers Awake/OnEnable if it is active.
@@ -109,11 +131,16 @@ class GameObject : public Object {
     void CacheActive() const;
 
     static std::uint64_t structureVersion_;
+    static std::uint64_t liveVersion_;
+    static std::uint64_t activityVersion_;
+    static int quietLive_;
 
     std::string name_;
     std::string tag_;
+    friend class Scene;
     bool activeSelf_ = true;
     bool constructing_ = false;
+    bool releasing_ = false;  // marks the tree a Scene is giving back, for its one pass
     mutable bool activeCached_ = true;
     mutable std::uint64_t activeVersion_ = 0;
     Scene* scene_ = nullptr;

@@ -1,7 +1,6 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace Engine {
 
@@ -30,8 +29,17 @@ void Scene::Adopt(std::vector<std::unique_ptr<GameObject>> objects) {
 }
 
 std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
-    std::vector<GameObject*> subtree;
-    std::vector<GameObject*> stack{go};
+    std::vector<std::unique_ptr<GameObject>> out;
+    ReleaseInto(go, out);
+    return out;
+}
+
+void Scene::ReleaseInto(GameObject* go, std::vector<std::unique_ptr<GameObject>>& out) {
+    // The spares are taken, so that a release within a release (none is known) only allocates.
+    std::vector<GameObject*> subtree = std::move(subtreeSpare_);
+    std::vector<GameObject*> stack = std::move(stackSpare_);
+    subtree.clear();
+    stack.assign(1, go);
     while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();
@@ -39,25 +47,24 @@ std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
         for (Transform* c : g->transform().Children())
             stack.push_back(&c->gameObject());
     }
-    // One pass that keeps the order of both parts: releasing a big tree must not cost the square of
-    // its size (a failed load of a hundred thousand objects gives them all back at once).
-    std::unordered_set<const GameObject*> inTree;
-    if (subtree.size() > 16) inTree.insert(subtree.begin(), subtree.end());
-    const auto released = [&](const GameObject* g) {
-        return inTree.empty() ? std::find(subtree.begin(), subtree.end(), g) != subtree.end()
-                              : inTree.count(g) != 0;
-    };
-    std::vector<std::unique_ptr<GameObject>> out;
+    // One pass over the marked tree that keeps the order of both parts: releasing a big tree must not
+    // cost the square of its size (a failed load of a hundred thousand objects gives them all back at
+    // once), nor a small one a search per object of the scene.
+    for (GameObject* g : subtree)
+        g->releasing_ = true;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-        if (released(objects_[i].get()))
+        if (objects_[i]->releasing_)
             out.push_back(std::move(objects_[i]));
         else if (kept++ != i)
             objects_[kept - 1] = std::move(objects_[i]);
     }
     objects_.resize(kept);
+    for (GameObject* g : subtree)  // still alive: `out` holds them
+        g->releasing_ = false;
     RemoveRoot(go);
-    return out;
+    subtreeSpare_ = std::move(subtree);
+    stackSpare_ = std::move(stack);
 }
 
 void Scene::AddRoot(GameObject* go, int index) {
@@ -76,9 +83,14 @@ void Scene::RemoveRoot(GameObject* go) {
 
 void Scene::Destroy(GameObject* go) {
     go->DeliverDestroy();
+    // No callback runs from here on, and the tree only goes.
+    GameObject::QuietLive quiet;
     if (go->transform().parent()) go->transform().SetParent(nullptr, false);
-    auto owned = Release(go);
+    std::vector<std::unique_ptr<GameObject>> owned = std::move(releasedSpare_);
     owned.clear();
+    ReleaseInto(go, owned);
+    owned.clear();
+    releasedSpare_ = std::move(owned);
 }
 
 void Scene::DestroyAll() {

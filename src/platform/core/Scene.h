@@ -42,6 +42,10 @@ class Scene {
     bool loaded_ = false;
     std::vector<GameObject*> roots_;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // Storage kept for the next destroy (a destroy per spawned effect must not allocate each time).
+    std::vector<GameObject*> subtreeSpare_, stackSpare_;
+    std::vector<std::unique_ptr<GameObject>> releasedSpare_;
+    void ReleaseInto(GameObject* go, std::vector<std::unique_ptr<GameObject>>& out);
 };
 
 }  // namespace Engine

@@ -126,7 +126,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vector3 worldScale = lossyScale();
 
     GameObject& go = gameObject();
-    GameObject::StructureChanged();
+    GameObject::ActivityChanged();
     PoseChanged();
     Scene* oldScene = go.scene();
     Scene* newScene = parent ? parent->gameObject().scene() : oldScene;

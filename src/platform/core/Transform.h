@@ -77,6 +77,14 @@ class Transform : public Component {
 
     // Any transform's pose or place in the tree changed: the world matrices remembered are stale.
     static void PoseChanged() { ++poseVersion_; }
+    // Takes another transform's local pose and rect (a copy of a prefab from its template).
+    void CopyLocalFrom(const Transform& other) {
+        position_ = other.position_;
+        rotation_ = other.rotation_;
+        scale_ = other.scale_;
+        rect_ = other.rect_;
+        PoseChanged();
+    }
 
   private:
     friend class GameObject;

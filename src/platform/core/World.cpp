@@ -166,7 +166,7 @@ void World::Destroy(Object* obj, float delaySeconds) {
     if (!obj) return;
     if (delaySeconds <= 0) {
         obj->LifeRecord()->destroyRequested = true;
-        GameObject::StructureChanged();
+        GameObject::StructureShrank();
     }
     destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds)});
 }
@@ -192,8 +192,9 @@ bool LiveBehaviour::Ok() const {
 
 void World::CollectFrom(GameObject& go, bool unpaused) {
     if (!go.activeSelf()) return;
-    unpaused = unpaused || go.GetComponent<UnpausedGroup>() != nullptr;
-    // While paused only the trees under an UnpausedGroup take their per-frame steps.
+    // While paused only the trees under an UnpausedGroup take their per-frame steps; unpaused, no
+    // object needs the lookup.
+    if (time_.paused) unpaused = unpaused || go.GetComponent<UnpausedGroup>() != nullptr;
     if (unpaused || !time_.paused)
         for (const auto& c : go.Components())
             if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
@@ -205,13 +206,17 @@ void World::CollectFrom(GameObject& go, bool unpaused) {
 const std::vector<LiveBehaviour>& World::CollectBehaviours() {
     // The walk finds the same list while nothing in the trees changed since the last one.
     // The pause changes which trees step, so it keys the list as the structure does.
-    if (behavioursVersion_ == GameObject::StructureVersion() && behavioursPaused_ == time_.paused)
+    // Destroyed behaviours stay in it until then, skipped by their life records.
+    if (behavioursVersion_ == GameObject::LiveVersion() && behavioursPaused_ == time_.paused)
         return behaviours_;
     behaviours_.clear();
     for (const auto& s : scenes_)
         for (GameObject* root : s->Roots())
             CollectFrom(*root, false);
-    behavioursVersion_ = GameObject::StructureVersion();
+    unstarted_ = 0;
+    for (const LiveBehaviour& l : behaviours_)
+        unstarted_ += !l.c->started_;
+    behavioursVersion_ = GameObject::LiveVersion();
     behavioursPaused_ = time_.paused;
     return behaviours_;
 }
@@ -229,11 +234,14 @@ void World::FixedSteps(int steps) {
 
 void World::StartAndUpdate() {
     const auto& list = CollectBehaviours();
-    for (auto& l : list)
-        if (l.Ok() && !l.c->started_) {
-            l.c->started_ = true;
-            Guarded(l.c, [&] { l.c->Start(); });
-        }
+    // Once every behaviour of the list has started, the pass has nothing to do.
+    if (unstarted_ > 0)
+        for (auto& l : list)
+            if (l.Ok() && !l.c->started_) {
+                l.c->started_ = true;
+                --unstarted_;
+                Guarded(l.c, [&] { l.c->Start(); });
+            }
     for (auto& l : list)
         if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->Update(); });
 }

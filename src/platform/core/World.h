@@ -211,8 +211,9 @@ class World {
     mutable std::vector<FoundAs> foundAs_;  // FindAs answers; emptied whenever services_ changes
     std::vector<System*> systems_;
     std::vector<LiveBehaviour> behaviours_;
-    std::uint64_t behavioursVersion_ = 0;  // GameObject::StructureVersion() when behaviours_ was collected
+    std::uint64_t behavioursVersion_ = 0;  // GameObject::LiveVersion() when behaviours_ was collected
     bool behavioursPaused_ = false;        // and whether the World was paused then
+    std::size_t unstarted_ = 0;            // behaviours of the list that have not started
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<PendingDestroy> destroyQueue_;

@@ -19,6 +19,8 @@ class AssetBase {
     // Loads the asset through the database (throws SceneFault on a missing or broken file).
     virtual void Load(AssetDatabase& assets, const std::string& relativePath) = 0;
     virtual void Clear() = 0;
+    // Takes the asset of another field of the same type (a copy of a prefab from its template).
+    virtual void CopyFrom(const AssetBase& other) = 0;
 
   protected:
     std::string path_;
@@ -48,6 +50,7 @@ class Asset : public AssetBase {
         value_.reset();
         path_.clear();
     }
+    void CopyFrom(const AssetBase& other) override { *this = static_cast<const Asset&>(other); }
 
   private:
     const T& Checked() const {

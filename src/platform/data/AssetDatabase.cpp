@@ -4,15 +4,38 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/data/PrefabTemplate.h"
+
 namespace Engine {
 
 AssetDatabase::AssetDatabase() : root_("assets") {}
 
 AssetDatabase::AssetDatabase(std::string root) : root_(std::move(root)) {}
 
+AssetDatabase::~AssetDatabase() = default;
+
 void AssetDatabase::SetRoot(std::string root) {
     root_ = std::move(root);
+    Clear();
+}
+
+void AssetDatabase::Clear() {
+    templates_.clear();
     cache_.clear();
+}
+
+const PrefabTemplate& AssetDatabase::TemplateOf(const std::shared_ptr<const PrefabAsset>& prefab) {
+    Template& t = templates_[prefab.get()];
+    if (t.built && t.prefab.lock() == prefab) return *t.built;
+    t.built.reset();
+    t.prefab = prefab;
+    try {
+        t.built = std::make_unique<PrefabTemplate>(*this, *prefab);
+    } catch (...) {
+        templates_.erase(prefab.get());
+        throw;
+    }
+    return *t.built;
 }
 
 std::string AssetDatabase::NormalizePath(const std::string& relativePath) {

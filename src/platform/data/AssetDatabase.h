@@ -14,10 +14,14 @@
 
 namespace Engine {
 
+class PrefabTemplate;
+struct PrefabAsset;
+
 class AssetDatabase : public Service {
   public:
     AssetDatabase();
     explicit AssetDatabase(std::string root);
+    ~AssetDatabase() override;
 
     // The assets folder that relative paths start from. Changing it empties the cache.
     const std::string& root() const { return root_; }
@@ -44,14 +48,23 @@ class AssetDatabase : public Service {
     std::string FullPath(const std::string& normalizedPath) const;
     bool Exists(const std::string& relativePath) const;
 
-    void Clear() { cache_.clear(); }
+    void Clear();
     std::size_t CachedCount() const { return cache_.size(); }
+
+    // The template Instantiate copies `prefab` from, built on first use (SceneFault as a build of the
+    // file would throw; a template that failed is tried again next time).
+    const PrefabTemplate& TemplateOf(const std::shared_ptr<const PrefabAsset>& prefab);
 
   private:
     void RequireFile(const std::string& key, const std::string& full) const;
 
     std::string root_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> cache_;
+    struct Template {
+        std::weak_ptr<const PrefabAsset> prefab;  // a prefab freed and another made at its address differ
+        std::unique_ptr<PrefabTemplate> built;
+    };
+    std::map<const PrefabAsset*, Template> templates_;
 };
 
 }  // namespace Engine

@@ -95,6 +95,19 @@ class FieldVisitor {
     virtual void VisitAsset(AssetBase& asset) = 0;
 };
 
+// A visitor that takes every field as present and needs no node navigation: one that walks a
+// component's own values (copying, writing out) rather than a file.
+class ValueVisitor : public FieldVisitor {
+  public:
+    bool Enter(const char*) override { return true; }
+    void Leave() override {}
+    void EnterIndex(std::size_t) override {}
+    void LeaveIndex() override {}
+    void EndList() override {}
+    void BeginRecord() override {}
+    void EndRecord() override {}
+};
+
 template <class T>
 const RefBinder& BinderFor() {
     static const RefBinder binder{[] {

@@ -7,7 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/data/AssetDatabase.h"
 #include "platform/data/PrefabAsset.h"
-#include "platform/data/TreeBuilder.h"
+#include "platform/data/PrefabTemplate.h"
 
 namespace Engine {
 
@@ -33,29 +33,16 @@ GameObject* Instantiate(const PrefabBase& prefab, Transform* parent) {
     Scene* scene = parent ? parent->gameObject().scene() : world.ActiveScene();
     if (!scene) throw SceneFault("Instantiate '" + asset->path + "': no scene is loaded to put it in");
 
-    // What was there before, so that a failed build can remove exactly what it added.
-    const std::vector<GameObject*> rootsBefore = scene->Roots();
-    std::vector<Transform*> childrenBefore;
-    if (parent) childrenBefore = parent->Children();
-    GameObject* root = nullptr;
-    try {
-        BuildSession session{world.Get<Engine::AssetDatabase>(), {}};
-        root = BuildPrefab(session, *asset, *scene, parent, true);
-        const PrefabRootType& type = prefab.RootType();
-        if (!type.matches(*root))
-            throw SceneFault("Instantiate '" + asset->path + "': the root '" + root->name() + "' has no " +
-                             type.typeName + " component");
-    } catch (...) {
-        std::vector<GameObject*> added;
-        for (GameObject* r : scene->Roots())
-            if (std::find(rootsBefore.begin(), rootsBefore.end(), r) == rootsBefore.end()) added.push_back(r);
-        if (parent)
-            for (Transform* c : parent->Children())
-                if (std::find(childrenBefore.begin(), childrenBefore.end(), c) == childrenBefore.end())
-                    added.push_back(&c->gameObject());
-        for (GameObject* go : added)
-            scene->Destroy(go);
-        throw;
+    // The file is read, checked and resolved once, into a template off-scene; a broken one fails here
+    // with the file and path named, before anything is added to the scene.
+    const PrefabTemplate& from = world.Get<Engine::AssetDatabase>().TemplateOf(asset);
+    GameObject* root = from.Clone(*scene, parent);
+    const PrefabRootType& type = prefab.RootType();
+    if (!type.matches(*root)) {
+        const std::string message = "Instantiate '" + asset->path + "': the root '" + root->name() +
+                                    "' has no " + type.typeName + " component";
+        scene->Destroy(root);
+        throw SceneFault(message);
     }
     root->EndConstruction();
     return root;

@@ -97,6 +97,7 @@ GameObject* TreeBuilder::CreatePlain(const Json& object, const std::string& poin
     if (name == object.end()) Fail(pointer, "an object needs a \"name\"");
     if (!name->is_string()) Fail(PointerKey(pointer, "name"), "expected a string, got " + JsonKind(*name));
     GameObject* go = scene.CreateObject(name->get<std::string>());
+    if (session_.made) session_.made->push_back({go, nullptr});
     if (top) go->BeginConstruction();
     if (parent) go->transform().SetParent(parent, false);
     return go;
@@ -195,6 +196,7 @@ void TreeBuilder::AddComponents(GameObject& go, const Json& list, const std::str
             c->SetEnabled(en->get<bool>());
         }
         Component* raw = go.AddComponent(std::move(c));
+        if (session_.made) session_.made->push_back({&go, raw});
         components_.push_back({raw, &cj, cp});
     }
 }
@@ -308,6 +310,8 @@ GameObject* BuildPrefab(BuildSession& session, const PrefabAsset& prefab, Scene&
     }
     session.prefabChain.push_back(&prefab);
     ChainEntry pop{session};
+    // Nothing of a copy under construction is awoken: the live part of the trees is the same.
+    GameObject::QuietLive quiet;
     TreeBuilder builder(session, prefab.file, &prefab);
     GameObject* root = builder.BuildObject(prefab.root, "", scene, parent, top);
     builder.Finish();

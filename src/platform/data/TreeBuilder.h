@@ -15,16 +15,24 @@
 namespace Engine {
 
 class AssetDatabase;
+class Component;
 class GameObject;
 class Scene;
 class Transform;
 struct PrefabAsset;
+
+// What a build made, in the order it made it: an object (component null) or a component.
+struct BuiltPart {
+    GameObject* object = nullptr;
+    Component* component = nullptr;
+};
 
 // One top-level load or instantiation.
 struct BuildSession {
     AssetDatabase& assets;
     std::vector<const PrefabAsset*> prefabChain;  // prefabs being built, outermost first (cycle guard)
     std::size_t objects = 0;                      // built so far, nested prefab copies included
+    std::vector<BuiltPart>* made = nullptr;       // when set, every object and component made, in order
 };
 
 // More objects than this from one load or instantiation are taken for a broken or hostile file: nested

@@ -115,6 +115,11 @@ void ParticleSystem::Emit(int count) {
     const bool world = simulationSpace == SimulationSpace::World;
     const float base = angle + (world ? t.eulerZ() : 0.0f);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    // Room for the whole burst at once (it would otherwise grow the list a step at a time); a steady
+    // emission still grows it by doubling.
+    const std::size_t room =
+        particles_.size() + static_cast<std::size_t>(std::max(0, std::min(count, maxParticles)));
+    if (particles_.capacity() < room) particles_.reserve(std::max(room, 2 * particles_.capacity()));
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
         Particle p;
         const float dir = (base + (unit(random_) - 0.5f) * spread) * Mathf::Deg2Rad;

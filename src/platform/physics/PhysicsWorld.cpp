@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/core/GameObject.h"
@@ -514,8 +515,9 @@ PhysicsWorld::Impl::PairKey KeyOf(std::uint64_t a, std::uint64_t b, bool trigger
 void PhysicsWorld::Impl::Dispatch() {
     // Handlers may disable colliders, which queues their exits: those are delivered in a later round.
     for (int round = 0; round < 16 && !queue.empty(); ++round) {
-        std::vector<ContactEvent> events = std::move(queue);
-        queue.clear();
+        std::vector<ContactEvent>& events = dispatching;
+        events.clear();
+        events.swap(queue);
         for (const ContactEvent& e : events) {
             const PairKey key = KeyOf(e.idA, e.idB, e.trigger);
             Collider2D* a = e.a.Get();
@@ -581,12 +583,19 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e, Collider2D& a, Collider2
             col.relativeVelocity = selfIsA ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
         }
         // The collider's own object hears it, and the object of its body when that is another one.
-        std::vector<Ref<GameObject>> targets{&me->gameObject()};
+        std::array<Ref<GameObject>, 2> targets{&me->gameObject()};
         if (Rigidbody2D* rb = me->attachedRigidbody(); rb && &rb->gameObject() != &me->gameObject())
-            targets.emplace_back(&rb->gameObject());
+            targets[1] = &rb->gameObject();
+        if (listenerLists.size() <= deliveryDepth) listenerLists.resize(deliveryDepth + 1);
+        ++deliveryDepth;
+        struct Leave {
+            std::size_t& depth;
+            ~Leave() { --depth; }
+        } leave{deliveryDepth};
         for (const Ref<GameObject>& go : targets) {
             if (!go) continue;
-            std::vector<Ref<Component>> listeners;
+            std::vector<Ref<Component>>& listeners = listenerLists[deliveryDepth - 1];
+            listeners.clear();
             for (const auto& c : go->Components())
                 listeners.emplace_back(c.get());
             for (const Ref<Component>& l : listeners) {

@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -73,6 +74,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> colliders;
     std::vector<ContactEvent> queue;
+    std::vector<ContactEvent> dispatching;  // the round being delivered (kept for its storage)
+    // The listeners of the object being told, one list per nesting of deliveries (kept for reuse).
+    std::deque<std::vector<Ref<Component>>> listenerLists;  // a deque: growing keeps the lists in place
+    std::size_t deliveryDepth = 0;
     std::map<PairKey, Touch> touching;
     std::set<std::uint64_t> rebuilt;  // colliders whose fixture changed since the last dispatch
     int suppressEnds = 0;             // our own fixture changes end contacts that still hold
