@@ -104,10 +104,14 @@ int RunSoak(const SoakOptions& options) {
         auto nextMinute = start + std::chrono::minutes(1);
         int minute = 0;
         std::vector<double> frameMs;
+        std::size_t rastersBefore = 0;  // SVG rasterisations by the end of the last minute
         std::vector<Levels> atRestart;  // the levels at the first frame of each play after the first
         bool hadStage = true;
         std::printf(
-            "minute  plays  peakRSS_MB  objects  tweens  tasks  frame_p50_ms  frame_p99_ms  outbox  rows\n");
+            "minute  plays  peakRSS_MB  RSS_MB  cache_MB  rasters  objects  tweens  tasks  frame_p50_ms  "
+            "frame_p99_ms "
+            " "
+            "outbox  rows\n");
         for (;;) {
             const auto t0 = Clock::now();
             host.Step();
@@ -119,13 +123,18 @@ int RunSoak(const SoakOptions& options) {
             if (t1 >= nextMinute || t1 >= end) {
                 ++minute;
                 const Levels l = Now(host.world());
-                std::printf("%6d  %5zu  %10.1f  %7zu  %6zu  %5zu  %12.2f  %12.2f  %6zu  %4lld\n", minute,
-                            host.Plays().size(), static_cast<double>(StatusKb("VmHWM")) / 1024, l.objects,
-                            l.tweens, l.tasks, Percentile(frameMs, 0.5), Percentile(frameMs, 0.99),
-                            host.world().Get<Game::ScoreOutbox>().Entries().size(),
-                            static_cast<long long>(service.Store().Count()));
+                std::printf(
+                    "%6d  %5zu  %10.1f  %6.1f  %8.1f  %7zu  %7zu  %6zu  %5zu  %12.2f  %12.2f  %6zu  %4lld\n",
+                    minute, host.Plays().size(), static_cast<double>(StatusKb("VmHWM")) / 1024,
+                    static_cast<double>(l.rssKb) / 1024,
+                    static_cast<double>(device->CacheBytes()) / (1024 * 1024),
+                    device->SvgRasterCount() - rastersBefore, l.objects, l.tweens, l.tasks,
+                    Percentile(frameMs, 0.5), Percentile(frameMs, 0.99),
+                    host.world().Get<Game::ScoreOutbox>().Entries().size(),
+                    static_cast<long long>(service.Store().Count()));
                 std::fflush(stdout);
                 frameMs.clear();
+                rastersBefore = device->SvgRasterCount();
                 nextMinute += std::chrono::minutes(1);
                 if (t1 >= end) break;
             }

@@ -431,5 +431,36 @@ TEST_F(RenderOffscreen, CaptureReportsSuccessAndFailureInTheLog) {
     EXPECT_TRUE(device->TakeCaptureOutcomes().empty());
 }
 
+// A long run draws sprites at ever new sizes and angles: the sprite cache's budget holds everything it
+// keeps, the turned copies of a spinning part included, so its memory stops growing at the budget.
+TEST_F(RenderOffscreen, TheSpriteCacheCountsItsTurnedCopiesAndStaysInItsBudget) {
+    const auto part =
+        Svg("test/part.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                             R"(<rect width="10" height="10" fill="#FF0000"/></svg>)");
+    Transform& canvas = NewCanvas("Canvas");
+    GameObject* go = Ui("Part", canvas, {960, 540}, {400, 400}, 0);
+    go->AddComponent<Image>()->sprite = part;
+    world.Frame(1.0 / 60);
+    const std::size_t upright = device->CacheBytes();
+    // Turned through a few angles, each held for two frames (a copy is made when an angle comes back).
+    for (int degrees = 10; degrees <= 50; degrees += 10)
+        for (int frame = 0; frame < 2; ++frame) {
+            go->transform().SetLocalEulerZ(static_cast<float>(degrees));
+            world.Frame(1.0 / 60);
+        }
+    world.Frame(1.0 / 60);  // the last copy is counted at the sprite's next draw
+    EXPECT_GE(device->CacheBytes(), upright + 5 * 400 * 400 * 4) << "the turned copies are counted";
+
+    // Full-screen sprites at ever new sizes: old ones go once the budget is reached.
+    const std::size_t budget = SdlRenderDevice::kCacheBudgetBytes;
+    for (int i = 0; i < 16; ++i) {
+        go->transform().SetLocalEulerZ(0);
+        go->transform().Rect().sizeDelta = {1920.0f - 16 * i, 1080};
+        world.Frame(1.0 / 60);
+        EXPECT_LE(device->CacheBytes(), budget) << "after " << i + 1 << " sizes";
+    }
+    EXPECT_GE(device->SvgRasterCount(), 17u);
+}
+
 }  // namespace
 }  // namespace RenderTest

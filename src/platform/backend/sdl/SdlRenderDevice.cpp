@@ -144,6 +144,12 @@ std::size_t SdlRenderDevice::SvgRasterCount() const {
 std::size_t SdlRenderDevice::TextRenderCount() const {
     return impl_->text->RenderCount();
 }
+const std::size_t SdlRenderDevice::kCacheBudgetBytes =
+    SdlSpriteCache::kBudgetBytes + SdlTextPainter::kBudgetBytes;
+
+std::size_t SdlRenderDevice::CacheBytes() const {
+    return impl_->sprites->Bytes() + impl_->text->Bytes();
+}
 
 void SdlRenderDevice::SetBlits(bool on) {
     impl_->quads->SetBlits(on);

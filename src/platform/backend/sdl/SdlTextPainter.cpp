@@ -63,7 +63,12 @@ SdlTextPainter::LineTexture& SdlTextPainter::Line(TTF_Font* font, int px, const 
     static LineTexture empty;
     if (line.empty()) return empty;
     auto key = std::make_pair(px, line);
-    if (LineTexture* hit = lines_.Find(key)) return *hit;
+    if (LineTexture* hit = lines_.Find(key)) {
+        // Its tinted copies count against the budget too.
+        lines_.SetFrontCost(static_cast<std::size_t>(hit->width) * static_cast<std::size_t>(hit->height) * 4 +
+                            hit->variants.Bytes());
+        return *hit;
+    }
     ++renderCount_;
     LineTexture out;
     SurfacePtr surface(TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255}));
