@@ -1,5 +1,6 @@
 // Frames drawn by the offscreen SDL device through a real World, saved as PNG and read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -39,11 +40,14 @@ class RenderOffscreen : public RenderScene {
         cam->SetTag("MainCamera");
         Color::FromHex("#1B2A49", cam->AddComponent<Camera>()->backgroundColor);
     }
+    ~RenderOffscreen() override {
+        std::error_code ec;
+        std::filesystem::remove_all(shots_, ec);
+    }
 
     std::string TempPng(const std::string& name) {
-        const auto dir = std::filesystem::path(::testing::TempDir()) / "arrow-render";
-        std::filesystem::create_directories(dir);
-        return (dir / name).string();
+        std::filesystem::create_directories(shots_);
+        return (shots_ / name).string();
     }
     PngImage Shot(const std::string& name) {
         const std::string path = TempPng(name);
@@ -72,6 +76,11 @@ class RenderOffscreen : public RenderScene {
     }
 
     std::unique_ptr<SdlRenderDevice> device;
+
+  private:
+    // A folder of this process: the test runs of other build trees on the machine write theirs too.
+    const std::filesystem::path shots_ =
+        std::filesystem::path(::testing::TempDir()) / ("arrow-render-" + std::to_string(::getpid()));
 };
 
 TEST_F(RenderOffscreen, WorldSpritesFollowCameraScaleFlipAndSortingOrder) {
