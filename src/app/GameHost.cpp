@@ -17,7 +17,6 @@
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/backend/WorldServices.h"
-#include "platform/core/FreedMemory.h"
 #include "platform/core/RenderDevice.h"
 #include "platform/core/StaticReset.h"
 #include "platform/data/SceneLoader.h"
@@ -379,10 +378,7 @@ void GameHost::AfterFrame() {
     const RunDemoV2* demo = RunDemoV2::runDemo.Get();
     // A restart unloads the stage before it loads the next: the play under way is the one since the
     // stage last came (a new stage's objects may sit at the old one's address, so no pointer is kept).
-    if (!demo && hadStage_) {
-        hadStage_ = false;
-        Engine::ReturnFreedMemory();  // the last play's stage is gone: its pages go back
-    }
+    if (!demo) hadStage_ = false;
     if (demo && !hadStage_) {
         hadStage_ = true;
         playStart_ = ran - 1;
