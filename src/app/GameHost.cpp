@@ -181,6 +181,20 @@ GameHost::GameHost(GameOptions options) : options_(std::move(options)) {
                 e.kind = ScriptEvent::Kind::Text;
                 e.text = q.text;
                 break;
+            case Engine::QueuedInput::Kind::PadButton:
+                e.kind = ScriptEvent::Kind::PadButton;
+                e.padButton = q.padButton;
+                e.down = q.down;
+                break;
+            case Engine::QueuedInput::Kind::PadAxis:
+                e.kind = ScriptEvent::Kind::PadAxis;
+                e.padAxis = q.padAxis;
+                e.value = q.value;
+                break;
+            case Engine::QueuedInput::Kind::Focus:
+                e.kind = ScriptEvent::Kind::Focus;
+                e.down = q.down;
+                break;
         }
         Record(std::move(e));
     });
@@ -310,18 +324,14 @@ void GameHost::ApplyEvent(const ScriptEvent& e) {
                 Engine::Log::Error("input: no active button named '" + e.button + "' at frame " +
                                    std::to_string(e.frame));
             break;
-        // Pad and focus events reach the input by their own calls, which the input's observer does
-        // not see: recorded here.
+        // Recorded by the input's observer, as the window's pads and focus are.
         case ScriptEvent::Kind::PadButton:
-            Record(e);
             input.QueuePadButton(e.padButton, e.down);
             break;
         case ScriptEvent::Kind::PadAxis:
-            Record(e);
             input.QueuePadAxis(e.padAxis, e.value);
             break;
         case ScriptEvent::Kind::Focus:
-            Record(e);
             input.QueueFocus(e.down);
             if (!e.down) input.ReleaseAll();  // as the window does when it loses the focus
             break;

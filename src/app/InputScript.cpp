@@ -1,6 +1,8 @@
 #include "app/InputScript.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -13,7 +15,11 @@ using nlohmann::json;
 
 namespace {
 Engine::Vector2 Point(const json& v, const std::string& where) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+    // A coordinate beyond a float's range would not convert (nor write back as a number).
+    const auto fits = [](const json& n) {
+        return n.is_number() && std::abs(n.get<double>()) <= std::numeric_limits<float>::max();
+    };
+    if (!v.is_array() || v.size() != 2 || !fits(v[0]) || !fits(v[1]))
         throw std::runtime_error(where + ": expected a screen point [x, y]");
     return {v[0].get<float>(), v[1].get<float>()};
 }

@@ -1,8 +1,10 @@
 #include "app/PlayRecord.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -29,6 +31,22 @@ const char* PhaseName(Engine::TouchPhase p) {
             return "cancelled";
     }
     return "began";
+}
+
+// A whole number of digits in `base` only: std::stoull alone also takes a sign (wrapping "-1" round to
+// the largest value), leading blanks and trailing garbage.
+bool ParseWhole(const std::string& s, int base, std::uint64_t& out) {
+    if (s.empty() || s.size() > 20) return false;
+    for (char c : s)
+        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c))
+                         : std::isdigit(static_cast<unsigned char>(c))))
+            return false;
+    try {
+        out = std::stoull(s, nullptr, base);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 std::string Hex(std::uint64_t v) {
@@ -135,14 +153,8 @@ PlayRecord PlayRecord::Load(const std::string& path) {
         throw std::runtime_error(path + ": recorded by " + r.version + ", but this is " + BuildVersion() +
                                  "; a play replays only on the build that recorded it");
     need("seed", doc.contains("seed") && doc["seed"].is_string());
-    try {
-        std::size_t used = 0;
-        const std::string s = doc["seed"].get<std::string>();
-        r.seed = std::stoull(s, &used);
-        if (used != s.size()) throw std::invalid_argument("seed");
-    } catch (const std::exception&) {
+    if (!ParseWhole(doc["seed"].get<std::string>(), 10, r.seed))
         throw std::runtime_error(path + ": /seed is not a whole number");
-    }
     need("stage", doc.contains("stage") && doc["stage"].is_string());
     r.stage = doc["stage"].get<std::string>();
     if (r.stage != "level" && r.stage != "timed")
@@ -156,25 +168,29 @@ PlayRecord PlayRecord::Load(const std::string& path) {
         if (!r.phase) throw std::runtime_error(path + ": /phase: unknown phase '" + name + "'");
     }
     need("platform", doc.contains("platform") && doc["platform"].is_string());
+    if (doc["platform"] != "phone" && doc["platform"] != "desktop")
+        throw std::runtime_error(path + ": /platform must be desktop or phone");
     r.platform = doc["platform"] == "phone" ? Engine::PlatformKind::Phone : Engine::PlatformKind::Desktop;
     need("prefs", doc.contains("prefs") && doc["prefs"].is_object());
     for (const auto& [k, v] : doc["prefs"].items()) {
         if (!v.is_string()) throw std::runtime_error(path + ": /prefs/" + k + " must be text");
         r.prefs[k] = v.get<std::string>();
     }
+    // A count past the signed range reads back negative, and is refused with the negative ones.
     need("frames", doc.contains("frames") && doc["frames"].is_number_integer() &&
                        doc["frames"].get<std::int64_t>() >= 0);
     r.frames = doc["frames"].get<std::int64_t>();
-    need("plays", doc.contains("plays") && doc["plays"].is_number_integer());
+    need("plays", doc.contains("plays") && doc["plays"].is_number_integer() &&
+                      doc["plays"].get<std::int64_t>() >= 0 &&
+                      doc["plays"].get<std::int64_t>() <= std::numeric_limits<int>::max());
     r.plays = doc["plays"].get<int>();
     need("stateHashes", doc.contains("stateHashes") && doc["stateHashes"].is_array());
     for (const auto& h : doc["stateHashes"]) {
         if (!h.is_string()) throw std::runtime_error(path + ": /stateHashes holds a non-text entry");
-        try {
-            r.hashes.push_back(std::stoull(h.get<std::string>(), nullptr, 16));
-        } catch (const std::exception&) {
+        std::uint64_t value = 0;
+        if (h.get<std::string>().size() > 16 || !ParseWhole(h.get<std::string>(), 16, value))
             throw std::runtime_error(path + ": /stateHashes holds a non-hex entry");
-        }
+        r.hashes.push_back(value);
     }
     need("events", doc.contains("events") && doc["events"].is_array());
     r.events = ParseInputScript(doc["events"].dump(), path + ": /events");

@@ -329,6 +329,10 @@ RunPlayer::Bonus RunPlayer::BonusFor(int point) {
 }
 
 void RunPlayer::LevelEnd() {
+    // The gate ends the run, once the run is on: a character carried back across it in the battle or
+    // after a death (a defeated enemy's flying parts shoved it so) would hide the results panel and
+    // walk a dead hero into a new battle, where no restart can be reached.
+    if (PlayerDead || IsDead() || RunDemoBase::status == Status::HitBoss) return;
     RunDemoBase& demo = *RunDemoBase::runDemo;
     demo.StartHit = true;
     demo.UI_Swich_HitBoss();

@@ -100,3 +100,45 @@ TEST(Gamepad, AVirtualPadPluggedInWhileRunningDrivesInput) {
     EXPECT_FALSE(input.PadHeld(PadButton::A));
     EXPECT_EQ(input.PadAxisValue(PadAxis::LeftX), 0);
 }
+
+// What a real pad does in the window is in the play's record, so that its replay presses the same: the
+// pad's events at their frames, and a focus loss as one event (its releases follow from it in a replay).
+TEST(Gamepad, ARealPadsPressesAndAFocusLossAreRecorded) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    TestGame g;
+    Engine::SdlGamepads pads;
+    const int index = Engine::SdlGamepads::AttachVirtualPad();
+    ASSERT_GE(index, 0);
+    pads.Pump(g.input());
+    g.RunFrames(3);
+    Engine::SdlGamepads::SetVirtualButton(index, 0 /* A */, true);
+    Engine::SdlGamepads::SetVirtualAxis(index, 0 /* left x */, -1);
+    pads.Pump(g.input());
+    const std::int64_t pressedAt = g.host().frame();
+    g.RunFrames(2);
+    g.input().ReleaseAll();  // what the window does when it loses the focus
+    g.input().QueueFocus(false);
+    const std::int64_t lostAt = g.host().frame();
+    g.RunFrames(1);
+    Engine::SdlGamepads::DetachVirtualPad(index);
+
+    bool pressed = false, pushed = false;
+    int focus = 0, padReleases = 0;
+    for (const Game::ScriptEvent& e : g.host().Record().events) {
+        using Kind = Game::ScriptEvent::Kind;
+        if (e.kind == Kind::PadButton && e.padButton == PadButton::A && e.down)
+            pressed = pressed || e.frame == pressedAt;
+        if (e.kind == Kind::PadButton && !e.down) ++padReleases;
+        if (e.kind == Kind::PadAxis && e.padAxis == PadAxis::LeftX && e.value < -0.99f)
+            pushed = pushed || e.frame == pressedAt;
+        if (e.kind == Kind::Focus) {
+            ++focus;
+            EXPECT_FALSE(e.down);
+            EXPECT_EQ(e.frame, lostAt);
+        }
+    }
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(focus, 1);
+    EXPECT_EQ(padReleases, 0) << "the focus loss's releases are not recorded twice";
+}

@@ -1,5 +1,6 @@
 // Frames drawn by the offscreen SDL device through a real World, saved as PNG and read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -39,11 +40,14 @@ class RenderOffscreen : public RenderScene {
         cam->SetTag("MainCamera");
         Color::FromHex("#1B2A49", cam->AddComponent<Camera>()->backgroundColor);
     }
+    ~RenderOffscreen() override {
+        std::error_code ec;
+        std::filesystem::remove_all(shots_, ec);
+    }
 
     std::string TempPng(const std::string& name) {
-        const auto dir = std::filesystem::path(::testing::TempDir()) / "arrow-render";
-        std::filesystem::create_directories(dir);
-        return (dir / name).string();
+        std::filesystem::create_directories(shots_);
+        return (shots_ / name).string();
     }
     PngImage Shot(const std::string& name) {
         const std::string path = TempPng(name);
@@ -81,6 +85,11 @@ class RenderOffscreen : public RenderScene {
     }
 
     std::unique_ptr<SdlRenderDevice> device;
+
+  private:
+    // A folder of this process: the test runs of other build trees on the machine write theirs too.
+    const std::filesystem::path shots_ =
+        std::filesystem::path(::testing::TempDir()) / ("arrow-render-" + std::to_string(::getpid()));
 };
 
 TEST_F(RenderOffscreen, WorldSpritesFollowCameraScaleFlipAndSortingOrder) {
@@ -471,6 +480,37 @@ TEST_F(RenderOffscreen, OwnBlendingDrawsTheFramesSdlsBlittersDraw) {
         EXPECT_EQ(differing, 0) << "frame " << frame << ", worst difference " << worst;
     }
     device->SetOwnBlending(true);
+}
+
+// A long run draws sprites at ever new sizes and angles: the sprite cache's budget holds everything it
+// keeps, the turned copies of a spinning part included, so its memory stops growing at the budget.
+TEST_F(RenderOffscreen, TheSpriteCacheCountsItsTurnedCopiesAndStaysInItsBudget) {
+    const auto part =
+        Svg("test/part.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                             R"(<rect width="10" height="10" fill="#FF0000"/></svg>)");
+    Transform& canvas = NewCanvas("Canvas");
+    GameObject* go = Ui("Part", canvas, {960, 540}, {400, 400}, 0);
+    go->AddComponent<Image>()->sprite = part;
+    world.Frame(1.0 / 60);
+    const std::size_t upright = device->CacheBytes();
+    // Turned through a few angles, each held for two frames (a copy is made when an angle comes back).
+    for (int degrees = 10; degrees <= 50; degrees += 10)
+        for (int frame = 0; frame < 2; ++frame) {
+            go->transform().SetLocalEulerZ(static_cast<float>(degrees));
+            world.Frame(1.0 / 60);
+        }
+    world.Frame(1.0 / 60);  // the last copy is counted at the sprite's next draw
+    EXPECT_GE(device->CacheBytes(), upright + 5 * 400 * 400 * 4) << "the turned copies are counted";
+
+    // Full-screen sprites at ever new sizes: old ones go once the budget is reached.
+    const std::size_t budget = SdlRenderDevice::kCacheBudgetBytes;
+    for (int i = 0; i < 16; ++i) {
+        go->transform().SetLocalEulerZ(0);
+        go->transform().Rect().sizeDelta = {1920.0f - 16 * i, 1080};
+        world.Frame(1.0 / 60);
+        EXPECT_LE(device->CacheBytes(), budget) << "after " << i + 1 << " sizes";
+    }
+    EXPECT_GE(device->SvgRasterCount(), 17u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/HitManager.h"
 #include "frame/TagName.h"
 #include "harness/TestGame.h"
 #include "platform/anim/Animation.h"
@@ -274,6 +275,45 @@ TEST(RunnerLevelEnd, LeavingTheGateGradesWalksToTheBattleAndASecondExitRecompute
     const Vector3 battle = Engine::GameObject::Find("BattlePosition")->transform().position();
     EXPECT_NEAR(Player().transform().position().x, battle.x, 1e-3);
     EXPECT_NEAR(Player().transform().position().y, battle.y, 1e-3);
+}
+
+// A play that has ended stays ended: crossing the gate again (a defeated enemy's flying parts once
+// shoved the hero back across it right after the results came up) neither hides the results nor
+// starts another walk into the battle.
+TEST(RunnerLevelEnd, TheGateIsDeadOnceTheBattleIsOn) {
+    TestGame g(Harness::HeadlessOptions(Status::HitBoss));
+    RunDemoV2& demo = *RunDemoV2::runDemo;
+    Game::InFinish& results = *demo.UI_Finish;
+    Engine::Collider2D* gate = Engine::GameObject::Find("LvEnd")->GetComponent<Engine::Collider2D>();
+    Game::HitManager::hitManager->PlayerDead();
+    for (int i = 0; i < 5 * 60 && !results.WasShown(); ++i)
+        g.RunFrames(1);
+    ASSERT_TRUE(results.WasShown());
+    const std::int32_t atk = Player().M_data.NowAtk;
+    Player().OnTriggerExit2D(gate);  // what the physics delivers when the hero leaves the gate's area
+    g.RunSeconds(3.5);
+    EXPECT_TRUE(results.gameObject().activeSelf()) << "the results panel must stay up";
+    EXPECT_FALSE(demo.UI_HitBoss->activeSelf());
+    EXPECT_EQ(Player().M_data.NowAtk, atk) << "no second grading";
+    EXPECT_TRUE(results.reStartBtn->IsActiveAndEnabled()) << "the restart must stay reachable";
+}
+
+// A runner killed by a hazard by the gate and knocked back across it: the play ends on the results
+// (RunnerDeathSettled), not in a battle.
+TEST(RunnerLevelEnd, ADeadRunnerCrossingTheGateStartsNoBattle) {
+    TestGame g(Harness::HeadlessOptions(Status::Run));
+    const float gateX = Engine::GameObject::Find("LvEnd")->transform().position().x;
+    Float({gateX + 1.5f, 2.4f, 0});
+    g.RunFrames(2);
+    RunPlayer::PlayerDead = true;
+    Player().transform().SetPosition({gateX, 2.4f, 0});
+    g.RunFrames(2);
+    Player().transform().SetPosition({gateX - 1.5f, 2.4f, 0});
+    g.RunFrames(2);
+    g.RunSeconds(3.5);
+    EXPECT_FALSE(RunDemoV2::runDemo->StartHit);
+    EXPECT_NE(RunDemoV2::status, Status::HitBoss);
+    EXPECT_FALSE(RunDemoV2::runDemo->UI_HitBoss->activeSelf());
 }
 
 TEST(RunnerLevelEnd, TheGateSpansGroundToSkyCeiling) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/World.h"
 
@@ -78,6 +79,12 @@ void Input::QueuePadButton(PadButton b, bool down) {
     e.pad = static_cast<int>(b);
     e.down = down;
     queue_.push_back(e);
+    if (observer_) {
+        QueuedInput q{QueuedInput::Kind::PadButton};
+        q.down = down;
+        q.padButton = b;
+        observer_(q);
+    }
 }
 
 void Input::QueuePadAxis(PadAxis a, float value) {
@@ -87,6 +94,12 @@ void Input::QueuePadAxis(PadAxis a, float value) {
     e.pad = static_cast<int>(a);
     e.value = std::clamp(value, a == PadAxis::LeftX || a == PadAxis::LeftY ? -1.0f : 0.0f, 1.0f);
     queue_.push_back(e);
+    if (observer_) {
+        QueuedInput q{QueuedInput::Kind::PadAxis};
+        q.padAxis = a;
+        q.value = e.value;
+        observer_(q);
+    }
 }
 
 void Input::QueueFocus(bool focused) {
@@ -94,6 +107,11 @@ void Input::QueueFocus(bool focused) {
     e.kind = Event::Focus;
     e.down = focused;
     queue_.push_back(e);
+    if (observer_) {
+        QueuedInput q{QueuedInput::Kind::Focus};
+        q.down = focused;
+        observer_(q);
+    }
 }
 
 bool Input::GetKey(KeyCode key) {
@@ -343,6 +361,7 @@ void Input::BeginFrame() {
 }
 
 void Input::ReleaseAll() {
+    const auto observer = std::exchange(observer_, {});
     for (std::size_t i = 0; i < std::size(held_); ++i)
         if (held_[i]) QueueKey(static_cast<KeyCode>(i), false);
     if (mouseHeld_) QueueMouseButton(false, mousePos_);
@@ -352,6 +371,7 @@ void Input::ReleaseAll() {
         if (padHeld_[i]) QueuePadButton(static_cast<PadButton>(i), false);
     for (std::size_t i = 0; i < std::size(axes_); ++i)
         if (axes_[i] != 0) QueuePadAxis(static_cast<PadAxis>(i), 0);
+    observer_ = observer;
 }
 
 void Input::CapturePointer(int pointer) {

@@ -136,15 +136,19 @@ struct TextEvent {
 };
 
 // One input event as a backend (or a bot) queued it, for recording a play: keys, the primary
-// button, touches and committed text (pointer moves, the wheel and compositions are not recorded).
+// button, touches, committed text, pad buttons and axes and the focus (pointer moves, the wheel and
+// compositions are not recorded).
 struct QueuedInput {
-    enum class Kind { Key, MouseButton, Touch, Text } kind = Kind::Key;
+    enum class Kind { Key, MouseButton, Touch, Text, PadButton, PadAxis, Focus } kind = Kind::Key;
     KeyCode key = KeyCode::None;
     bool down = false;
     Vector2 position;
     int finger = 0;
     TouchPhase phase = TouchPhase::Began;
     std::string text;
+    PadButton padButton = PadButton::Count;
+    PadAxis padAxis = PadAxis::Count;
+    float value = 0;  // a pad axis
 };
 
 class Input : public System {
@@ -186,7 +190,8 @@ class Input : public System {
     PlatformKind Platform() const { return platform_; }
     // Called with every recorded kind of event as it is queued (empty: none).
     void SetObserver(std::function<void(const QueuedInput&)> observer) { observer_ = std::move(observer); }
-    // Forgets every held key, button and touch (focus lost).
+    // Forgets every held key, button and touch (focus lost). The releases are not observed: they follow
+    // from the focus loss, which is.
     void ReleaseAll();
 
     // UI event system side.

@@ -54,6 +54,14 @@ class SoftVariants {
 
     static constexpr std::size_t kSlots = 6;
 
+    // The storage its rasters hold (a reused slot keeps its storage).
+    std::size_t Bytes() const {
+        std::size_t sum = 0;
+        for (const Slot& s : slots_)
+            sum += s.raster.Bytes();
+        return sum;
+    }
+
   private:
     struct Slot {
         Look look;

@@ -32,9 +32,17 @@ class LruCache {
         order_.push_front(Node{key, std::move(value), cost});
         index_.emplace(key, order_.begin());
         cost_ += cost;
-        while (order_.size() > 1 && (order_.size() > maxEntries_ || cost_ > maxCost_))
-            Erase(index_.find(order_.back().key));
+        Trim();
         return order_.front().value;
+    }
+
+    // Sets the cost of the most recently used entry (one grows as copies are made of it) and evicts old
+    // entries past the limits; that entry itself stays.
+    void SetFrontCost(std::size_t cost) {
+        if (order_.empty()) return;
+        cost_ = cost_ - order_.front().cost + cost;
+        order_.front().cost = cost;
+        Trim();
     }
 
     std::size_t size() const { return order_.size(); }
@@ -52,6 +60,11 @@ class LruCache {
         std::size_t cost;
     };
     using Iter = typename std::list<Node>::iterator;
+
+    void Trim() {
+        while (order_.size() > 1 && (order_.size() > maxEntries_ || cost_ > maxCost_))
+            Erase(index_.find(order_.back().key));
+    }
 
     void Erase(typename std::map<Key, Iter, std::less<>>::iterator it) {
         cost_ -= it->second->cost;

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +91,16 @@ bool MayShow(const Affine2D& m, const Rect& r, const SDL_Rect& view) {
            y1 >= static_cast<float>(view.y) - 1 && y0 <= static_cast<float>(view.y + view.h) + 1;
 }
 
+// Evicted textures give their memory back. glibc otherwise raises its mmap threshold to the size of
+// each large block freed, after which texture-sized blocks come from the heap and stay resident once
+// freed: a long run's memory crept up although the caches kept to their budgets.
+void ReturnLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    (void)once;
+#endif
+}
+
 bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
     return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
            outer.y + outer.h >= inner.y + inner.h;
@@ -96,6 +109,7 @@ bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
 }  // namespace
 
 std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateOffscreen(int width, int height) {
+    ReturnLargeBlocks();
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) Fail("cannot create the offscreen surface");
     RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
@@ -105,6 +119,7 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateOffscreen(int width, int
 }
 
 std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* window) {
+    ReturnLargeBlocks();
     // Frame pacing is ours: never wait for vsync.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     RendererPtr renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
@@ -151,6 +166,12 @@ std::size_t SdlRenderDevice::SvgRasterCount() const {
 }
 std::size_t SdlRenderDevice::TextRenderCount() const {
     return impl_->text->RenderCount();
+}
+const std::size_t SdlRenderDevice::kCacheBudgetBytes =
+    SdlSpriteCache::kBudgetBytes + SdlTextPainter::kBudgetBytes;
+
+std::size_t SdlRenderDevice::CacheBytes() const {
+    return impl_->sprites->Bytes() + impl_->text->Bytes();
 }
 
 void SdlRenderDevice::SetBlits(bool on) {

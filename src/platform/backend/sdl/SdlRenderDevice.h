@@ -35,6 +35,9 @@ class SdlRenderDevice final : public RenderDevice {
     // Work done so far: SVG rasterisations and rendered text lines (for tests and benchmarks).
     std::size_t SvgRasterCount() const;
     std::size_t TextRenderCount() const;
+    // Texture memory the sprite and text caches hold (for benchmarks), and the most they keep.
+    std::size_t CacheBytes() const;
+    static const std::size_t kCacheBudgetBytes;
     // Axis-aligned quads are blitted on a software renderer (on by default there). Off draws every quad
     // as triangles, the reference tests compare the blits with.
     void SetBlits(bool on);

@@ -42,7 +42,10 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
     auto it = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.key == key; });
     if (it == copies_.end()) {
         // A turn seen once may never come back (a part spinning away): it is made when asked again.
-        if (copies_.size() >= kCopies) copies_.pop_back();
+        if (copies_.size() >= kCopies) {
+            bytes_ -= copies_.back().bytes;
+            copies_.pop_back();
+        }
         copies_.insert(copies_.begin(), Copy{key, nullptr, {}, 0, 0, false});
         return placed;
     }
@@ -56,6 +59,7 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
             return placed;
         }
         *it = std::move(made);
+        bytes_ += it->bytes;
     }
     int w = 0, h = 0;
     SDL_QueryTexture(it->texture.get(), nullptr, nullptr, &w, &h);
@@ -110,7 +114,10 @@ SdlRotations::Copy SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface&
     }
     copy.texels.Assign(static_cast<const std::uint32_t*>(out->pixels), out->pitch / 4, w, h);
     copy.texture.reset(SDL_CreateTextureFromSurface(renderer, out.get()));
-    if (copy.texture) SDL_SetTextureBlendMode(copy.texture.get(), blend);
+    if (copy.texture) {
+        SDL_SetTextureBlendMode(copy.texture.get(), blend);
+        copy.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 + copy.texels.Bytes();
+    }
     return copy;
 }
 

@@ -4,7 +4,7 @@
 // forth through the same few angles. A quad that lands turned is drawn from a copy turned and scaled
 // here (angle in steps of kAngleStep degrees, sides in quarter pixels), sampled texel by texel as the
 // triangle filler does, then blitted at the nearest whole pixel. Owned next to the raster; at most
-// kCopies per sprite, outside the caches' byte budgets.
+// kCopies per sprite; their bytes are charged to the sprite cache's budget with the raster's.
 #include <SDL.h>
 
 #include <cstdint>
@@ -32,6 +32,8 @@ class SdlRotations {
     // to blit it; no copy when the quad is sheared or very large.
     Placed Get(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend,
                const Affine2D& toOutput, const Rect& local, const QuadUv& uv);
+    // Texels held by the copies made so far.
+    std::size_t Bytes() const { return bytes_; }
 
   private:
     struct Key {
@@ -45,10 +47,12 @@ class SdlRotations {
         SoftRaster texels;
         float x0 = 0, y0 = 0;  // the copy's top left corner relative to the quad's origin corner
         bool failed = false;
+        std::size_t bytes = 0;
     };
     static Copy Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend, const Key& key);
 
     std::vector<Copy> copies_;  // most recently used first; no texture yet: asked once
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace Engine

@@ -36,7 +36,11 @@ SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float hei
     const bool made = sprite.path.empty();
     const KeyView view{made, made ? std::string_view(sprite.svg) : std::string_view(sprite.path),
                        Quantize(width), Quantize(height)};
-    if (SdlSprite* hit = cache_.Find(view)) return hit;
+    if (SdlSprite* hit = cache_.Find(view)) {
+        // The copies its last draws made count against the budget too.
+        cache_.SetFrontCost(hit->Bytes());
+        return hit;
+    }
     if (failed_.find(view) != failed_.end()) return nullptr;
 
     ++rasterCount_;
@@ -59,7 +63,8 @@ SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float hei
     // The texture and the texels kept beside it.
     const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 8;
     const bool opaque = Opaque(*surface);
-    return &cache_.Insert(key, SdlSprite{std::move(texture), opaque, {}, std::move(surface), {}, {}}, bytes);
+    return &cache_.Insert(key, SdlSprite{std::move(texture), opaque, {}, std::move(surface), {}, {}, bytes},
+                          bytes);
 }
 
 }  // namespace Engine

@@ -25,7 +25,10 @@ struct SdlSprite {
     SdlVariants variants;
     SurfacePtr raster;  // the texels, kept for turned copies
     SdlRotations rotations;
-    SoftVariants looks;  // scaled, tinted and mirrored rasters for our own blending
+    SoftVariants looks;     // scaled, tinted and mirrored rasters for our own blending
+    std::size_t bytes = 0;  // the texture and the raster
+    // All it holds, copies included: what it costs the cache's budget.
+    std::size_t Bytes() const { return bytes + variants.Bytes() + rotations.Bytes() + looks.Bytes(); }
 };
 
 class SdlSpriteCache {
@@ -38,7 +41,10 @@ class SdlSpriteCache {
 
     // How many rasterisations ran so far.
     std::size_t RasterCount() const { return rasterCount_; }
+    // Texture memory held, turned and tinted copies included (as of each sprite's last draw).
+    std::size_t Bytes() const { return cache_.cost(); }
     static int Quantize(float pixels);
+    static constexpr std::size_t kBudgetBytes = 160u << 20;
 
   private:
     // (made in code, path or SVG text, width, height): a sprite made in code has no path, its text
@@ -59,7 +65,9 @@ class SdlSpriteCache {
             return View(a) < View(b);
         }
     };
-    LruCache<Key, SdlSprite, KeyLess> cache_{512, 192u << 20};
+    // Enough for every sprite of a frame at 1920x1080 with its copies; a budget that is never reached
+    // in a play keeps growing from play to play (a long run's memory climbed so past 350 MB).
+    LruCache<Key, SdlSprite, KeyLess> cache_{512, kBudgetBytes};
     std::set<Key, KeyLess> failed_;
     std::size_t rasterCount_ = 0;
 };

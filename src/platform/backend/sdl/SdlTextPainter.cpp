@@ -64,7 +64,12 @@ SdlTextPainter::LineTexture& SdlTextPainter::Line(TTF_Font* font, int px, const 
     static LineTexture empty;
     if (line.empty()) return empty;
     auto key = std::make_pair(px, line);
-    if (LineTexture* hit = lines_.Find(key)) return *hit;
+    if (LineTexture* hit = lines_.Find(key)) {
+        // Its texels and its tinted and scaled copies count against the budget too.
+        lines_.SetFrontCost(static_cast<std::size_t>(hit->width) * static_cast<std::size_t>(hit->height) * 8 +
+                            hit->variants.Bytes() + hit->looks.Bytes());
+        return *hit;
+    }
     ++renderCount_;
     LineTexture out;
     SurfacePtr surface(TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255}));

@@ -39,6 +39,9 @@ class SdlTextPainter {
 
     // How many line textures were rendered so far.
     std::size_t RenderCount() const { return renderCount_; }
+    // Texture memory held by the rendered lines and their tinted copies.
+    std::size_t Bytes() const { return lines_.cost(); }
+    static constexpr std::size_t kBudgetBytes = 16u << 20;
 
   private:
     struct LineTexture {
@@ -59,7 +62,7 @@ class SdlTextPainter {
     int fontIndex_ = 0;
     LruCache<int, FontPtr> fonts_{12, 12};
     LruCache<std::tuple<int, int, std::string>, std::vector<std::string>> layouts_{1024, 1024};
-    LruCache<std::pair<int, std::string>, LineTexture> lines_{1024, 64u << 20};
+    LruCache<std::pair<int, std::string>, LineTexture> lines_{1024, kBudgetBytes};
     std::size_t renderCount_ = 0;
 };
 

@@ -24,6 +24,8 @@ SDL_Texture* SdlVariants::Get(SDL_Renderer* renderer, SDL_Texture* source, SDL_C
                     break;
                 }
         }
+        if (it->texture)
+            bytes_ -= static_cast<std::size_t>(it->width) * static_cast<std::size_t>(it->height) * 4;
         *it = Copy{color, width, height, 0, false, nullptr};
     }
     std::rotate(copies_.begin(), it, it + 1);
@@ -31,6 +33,7 @@ SDL_Texture* SdlVariants::Get(SDL_Renderer* renderer, SDL_Texture* source, SDL_C
     if (!copy.texture && !copy.failed && ++copy.asks >= 2) {
         copy.texture = Make(renderer, source, color, width, height);
         copy.failed = !copy.texture;
+        if (copy.texture) bytes_ += static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     }
     return copy.texture.get();
 }
