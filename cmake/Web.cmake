@@ -65,7 +65,7 @@ target_link_libraries(arrow-runner PRIVATE arrow_app ${AR_WEB_LIBS})
 set(AR_WEB_PAGE "${CMAKE_SOURCE_DIR}/web")
 target_link_options(arrow-runner PRIVATE
 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency]
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,lengthBytesUTF8,stringToUTF8,UTF8ToString]
   # SDL's audio and timers call these runtime helpers from its own JavaScript (a file: their names
   # start with "$", which the build's shell would expand).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${AR_WEB_PAGE}/runtime-helpers.json

@@ -1,6 +1,7 @@
 // Drives headless Chromium over the DevTools protocol (on a pipe: no extra packages) through the
 // served browser build: a first launch whose tutorial step is accepted by a key, then a bot battle
-// that reaches the results panel and posts its score, then a reload whose tutorial step is taken by
+// that reaches the results panel and posts its score, opens the leaderboard list and plays again
+// (clicking the buttons where the page says their labels are drawn), then a reload whose tutorial step is taken by
 // a touch swipe: the saved nickname came back from IndexedDB, each touch counts once (no mouse press
 // made from it), and audio starts on the first key or touch. Writes screenshots and timings to OUT.
 //   node web/test/browser.mjs https://127.0.0.1:PORT/play/ OUT
@@ -63,7 +64,7 @@ async function waitFor(pred, ms) {
 }
 const seen = (text, from = 0) => consoleLines.slice(from).some((l) => l.includes(text));
 
-const timer = setTimeout(() => { console.log('FAIL the browser test ran out of time'); finish(1); }, 240000);
+const timer = setTimeout(() => { console.log('FAIL the browser test ran out of time'); finish(1); }, 300000);
 function finish(code) {
   clearTimeout(timer);
   writeFileSync(`${out}/console.txt`, consoleLines.join('\n') + '\n');
@@ -156,6 +157,7 @@ function finish(code) {
     await sleep(800);
     await shot(name);
     await s('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
+    await sleep(500);  // the game takes the new size before the next click
   };
   await phoneWide('3-battle-phone-wide');
   // The first score asks for a nickname: typed as keys, Return confirms.
@@ -182,10 +184,56 @@ function finish(code) {
   check(figures.storageSyncs > 0, 'writes reach IndexedDB');
   await phoneWide('6-results-phone-wide');
 
+  // The list, then a second play, from the results panel's buttons as a player clicks them.
+  const seeScreen = (names = []) => evaluate(`new Promise((done) => {
+    Module.arSeen = null; Module.arAsk = ${JSON.stringify(names)};
+    (function wait() { Module.arSeen ? done(Module.arSeen) : setTimeout(wait, 50); })();
+  })`);
+  const clickLabel = async (label) => {
+    const t = (await seeScreen()).texts.find((e) => e.text === label);
+    if (!t) return false;
+    if (t.button === '') console.log(`     (no button takes a click on "${label}")`);
+    const [left, top] = await evaluate('(({ left, top }) => [left, top])(Module.canvas.getBoundingClientRect())');
+    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {  // a mouse comes to it first
+      await s('Input.dispatchMouseEvent', { type, x: left + t.x, y: top + t.y, button: type === 'mouseMoved' ? 'none' : 'left', clickCount: 1 });
+      await sleep(50);
+    }
+    return true;
+  };
+  const listed = async () => (await seeScreen()).texts.filter((e) => e.text === 'Web').length;
+  const webBefore = await listed();
+  check(await clickLabel('排行榜'), 'the results panel shows its leaderboard button');
+  check(await waitFor(async () => await listed() > webBefore, 15000), 'the leaderboard list shows the posted name "Web"');
+  await sleep(500);
+  await shot('8-leaderboard');
+  await phoneWide('8-leaderboard-phone-wide');
+  const m0 = await evaluate('Module.arMousePresses || 0');
+  check(await clickLabel('關閉'), 'the list shows its close button');
+  await sleep(300);
+  console.log(`     (mouse presses read for the close click: ${(await evaluate('Module.arMousePresses || 0')) - m0})`);
+  check(await waitFor(async () => !(await seeScreen()).texts.some((e) => e.text === '關閉'), 3000), 'the list closes');
+  const restart = consoleLines.length;
+  check(await clickLabel('再玩一次'), 'the results panel shows its restart button');
+  check(await waitFor(() => consoleLines.slice(restart).some((l) => l.trim() === 'Run'), 15000),
+        'the restart starts a second play in the run ("Run")');
+  await sleep(2500);  // the cover opens
+  // The bot flies the second play: with autoplay its pilot holds and lets go of Space itself (a key
+  // held here would be let go by it), so the check is that the runner leaves the ground.
+  const playerY = async () => (await seeScreen(['Player'])).objects.Player?.[1];
+  const y0 = await playerY();
+  let top = y0;
+  for (const until = Date.now() + 12000; y0 !== undefined && top <= y0 + 0.5 && Date.now() < until;
+       await sleep(100))
+    top = Math.max(top, (await playerY()) ?? top);
+  await shot('9-run-after-restart');
+  check(y0 !== undefined && top > y0 + 0.5, `the runner flies in the second play (y ${y0} up to ${top})`);
+  await phoneWide('9-run-after-restart-phone-wide');
+
   // 3. A reload on a touch screen: the first launch again, with what the battle saved.
   await s('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   const reloadStart = consoleLines.length;
-  await s('Page.navigate', { url: base + '?seed=7' });
+  // The second play above finished the tutorial (the bot took its steps): it is asked to show again.
+  await s('Page.navigate', { url: base + '?seed=7&reset-tutorial' });
   check(await waitFor(() => seen('browser: first frame', reloadStart), firstFrameWait), 'the reloaded page starts');
   await sleep(1000);
   check((await savedPrefs()).includes('"Web"'), 'the nickname came back from IndexedDB after the reload');

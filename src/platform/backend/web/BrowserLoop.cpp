@@ -3,11 +3,23 @@
 
 #include <emscripten.h>
 
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/backend/sdl/SdlWindow.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "platform/render/Button.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/Text.h"
+#include "platform/render/UiEventSystem.h"
 
 namespace Engine {
 
@@ -27,6 +39,56 @@ struct LoopState {
 
 // A frame that comes this late is a hidden tab or a debugger stop, not game time.
 constexpr double kLongestStepMs = 250.0;
+
+// The page's test asks what the screen shows by setting Module.arAsk to a list of object names; the
+// next frame answers in Module.arSeen: every visible text with its box in canvas CSS pixels (where to
+// click a button's label and which button a click there reaches, what a list holds) and the world position of
+// each named active object.
+void AnswerPage(World& world) {
+    std::string names(
+        static_cast<std::size_t>(EM_ASM_INT({ return lengthBytesUTF8(Module.arAsk.join('\n')) + 1; })), '\0');
+    EM_ASM({ stringToUTF8(Module.arAsk.join('\n'), $0, $1); }, names.data(), names.size());
+    names.pop_back();
+    const Letterbox box = Letterbox::Fit(EM_ASM_INT({ return Module.canvas.clientWidth; }),
+                                         EM_ASM_INT({ return Module.canvas.clientHeight; }));
+    auto texts = nlohmann::json::array();
+    for (const auto& scene : world.Scenes())
+        for (GameObject* root : scene->Roots())
+            for (Text* t : root->GetComponentsInChildren<Text>())
+                if (t->Enabled() && !t->text().empty()) {
+                    const Rect r = t->transform().LocalRect();
+                    const Affine2D m = t->transform().LocalToWorld();
+                    const Vector2 centre = m.Apply(r.Center());
+                    const Button* under = UiEventSystem::ButtonAt(centre);
+                    const Vector2 a = box.ReferenceToWindow(m.Apply({r.x, r.y}));
+                    const Vector2 b = box.ReferenceToWindow(m.Apply({r.x + r.width, r.y + r.height}));
+                    texts.push_back({{"text", t->text()},
+                                     {"x", (a.x + b.x) / 2},
+                                     {"y", (a.y + b.y) / 2},
+                                     {"w", std::abs(b.x - a.x)},
+                                     {"h", std::abs(b.y - a.y)},
+                                     {"button", under ? under->gameObject().name() : std::string()}});
+                }
+    auto objects = nlohmann::json::object();
+    for (std::size_t at = 0; at < names.size();) {
+        std::size_t end = names.find('\n', at);
+        if (end == std::string::npos) end = names.size();
+        const std::string name = names.substr(at, end - at);
+        at = end + 1;
+        if (const GameObject* go = GameObject::Find(name)) {
+            const Vector3 p = go->transform().position();
+            objects[name] = {p.x, p.y};
+        }
+    }
+    const std::string answer = nlohmann::json{{"texts", texts}, {"objects", objects}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    EM_ASM(
+        {
+            Module.arSeen = JSON.parse(UTF8ToString($0));
+            Module.arAsk = null;
+        },
+        answer.c_str());
+}
 
 void OneFrame(void* arg) {
     auto& s = *static_cast<LoopState*>(arg);
@@ -72,6 +134,7 @@ void OneFrame(void* arg) {
             a.push($0);
         },
         work);
+    if (EM_ASM_INT({ return Module.arAsk ? 1 : 0; })) AnswerPage(*s.world);
     if (s.firstFrame) {
         s.firstFrame = false;
         // The page measures load-to-first-frame from this mark.
