@@ -1,7 +1,9 @@
 #pragma once
 // The shipped leaderboard service on loopback for the results screen's tests, and a game pointed at
 // it. The service can also run in a child process, so that a test can kill it as a crash would.
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,20 +98,31 @@ class DoomedService {
         ::close(fds[0]);
     }
     ~DoomedService() {
+        if (reaped_) return;
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
     int Port() const { return port_; }
-    // Whether the child has died (and been reaped).
+    // Whether the child has died (and been reaped). The client sees its connection reset while the
+    // dying process closes its files, a moment before it is gone: wait for the exit (10 s at most).
     bool Dead() {
+        if (reaped_) return true;
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (fd >= 0) {
+            pollfd exited{fd, POLLIN, 0};
+            (void)::poll(&exited, 1, 10000);
+            ::close(fd);
+        }
         int status = 0;
-        return ::waitpid(pid_, &status, WNOHANG) == pid_ || ::kill(pid_, 0) != 0;
+        reaped_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        return reaped_;
     }
 
   private:
     pid_t pid_ = -1;
     int port_ = 0;
+    bool reaped_ = false;
 };
 
 inline Game::GameOptions Options(const std::string& url, const std::string& ca, const std::string& prefsDir,
