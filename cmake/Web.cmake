@@ -40,21 +40,8 @@ add_link_options(-fexceptions)
 add_library(arrow_headers INTERFACE)
 target_include_directories(arrow_headers SYSTEM INTERFACE "${AR_WEB_HEADERS}")
 
-file(GLOB_RECURSE PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
-add_library(arrow_platform STATIC ${PLATFORM_SOURCES})
-target_include_directories(arrow_platform PUBLIC src)
+include(cmake/GameLibraries.cmake)
 target_link_libraries(arrow_platform PUBLIC arrow_headers PRIVATE ${AR_WEB_LIBS})
-
-file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
-  src/frame/*.cpp src/runner/*.cpp src/results/*.cpp src/enemies/*.cpp src/battle/*.cpp src/stage/*.cpp
-  src/tutorial/*.cpp)
-add_library(arrow_game STATIC ${GAME_SOURCES})
-target_link_libraries(arrow_game PUBLIC arrow_platform)
-
-file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-list(FILTER APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
-add_library(arrow_app STATIC ${APP_SOURCES})
-target_link_libraries(arrow_app PUBLIC arrow_game)
 target_compile_definitions(arrow_app PUBLIC AR_DEFAULT_ASSETS="/assets")
 
 add_executable(arrow-runner src/app/web/BrowserMain.cpp)
