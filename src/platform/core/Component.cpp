@@ -4,9 +4,7 @@
 
 namespace Engine {
 
-Component::~Component() {
-    GameObject::StructureShrank();
-}
+Component::~Component() = default;
 
 Transform& Component::transform() const {
     return owner_->transform();

@@ -9,12 +9,11 @@
 
 namespace Engine {
 
-std::uint64_t GameObject::structureVersion_ = 1;
 std::uint64_t GameObject::liveVersion_ = 1;
 std::uint64_t GameObject::activityVersion_ = 1;
 int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
-static StaticReset resetStructureVersion{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
+static StaticReset resetVersions{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
@@ -24,9 +23,7 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
     components_.push_back(std::move(t));
 }
 
-GameObject::~GameObject() {
-    StructureShrank();
-}
+GameObject::~GameObject() = default;
 
 void GameObject::CacheActive() const {
     bool active = true;
@@ -126,7 +123,6 @@ void GameObject::DeliverDeactivation() {
 
 void GameObject::DeliverDestroy() {
     DeliverDeactivation();
-    StructureShrank();  // components go to sleep: only removals
     for (auto& c : components_) {
         c->LifeRecord()->destroyRequested = true;
         if (c->awoken_) {
@@ -155,7 +151,6 @@ void GameObject::RemoveComponent(Component* c) {
     // OnDestroy may have changed the list.
     it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
     if (it != components_.end()) components_.erase(it);
-    StructureShrank();
 }
 
 GameObject* GameObject::Find(const std::string& name) {

@@ -82,19 +82,14 @@ class GameObject : public Object {
     std::string Path() const;
 
     // Engine side.
-    // Changes with every change to the tree, to an object's activity or a component's enabling or
-    // awakening: what a walk of the scenes collected stays true while it is the same.
-    static std::uint64_t StructureVersion() { return structureVersion_; }
+    // Every change to the tree, to an object's activity or a component's enabling or awakening.
     static void StructureChanged() {
-        ++structureVersion_;
         if (quietLive_ == 0) ++liveVersion_;
     }
     // Changes when the live part of the trees (awoken components of active objects, in tree order) may
     // have gained or moved something. Removals alone leave it: what is gone has a dead life record, so a
     // list that checks them stays true without being collected again.
     static std::uint64_t LiveVersion() { return liveVersion_; }
-    // A change that only takes from the live part (a destroy) or touches no awoken component.
-    static void StructureShrank() { ++structureVersion_; }
     // An object's activity or its place in the tree changed: the cached activeInHierarchy answers go.
     static void ActivityChanged() {
         ++activityVersion_;
@@ -130,7 +125,6 @@ class GameObject : public Object {
     Component* Attach(std::unique_ptr<Component> c);
     void CacheActive() const;
 
-    static std::uint64_t structureVersion_;
     static std::uint64_t liveVersion_;
     static std::uint64_t activityVersion_;
     static int quietLive_;

@@ -164,10 +164,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 
 void World::Destroy(Object* obj, float delaySeconds) {
     if (!obj) return;
-    if (delaySeconds <= 0) {
-        obj->LifeRecord()->destroyRequested = true;
-        GameObject::StructureShrank();
-    }
+    if (delaySeconds <= 0) obj->LifeRecord()->destroyRequested = true;
     destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds)});
 }
 
