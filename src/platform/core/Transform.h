@@ -75,8 +75,17 @@ class Transform : public Component {
     void SetSiblingIndex(int index);
     bool IsChildOf(const Transform* ancestor) const;
 
-    // Any transform's pose or place in the tree changed: the world matrices remembered are stale.
-    static void PoseChanged() { ++poseVersion_; }
+    // This transform's pose, rect or place in the tree changed: the world values remembered for it and
+    // everything below it are stale.
+    void PoseChanged() {
+        if (fresh_) MarkStale();
+    }
+    // Moves on every change of this transform's world pose (its own or an ancestor's), so a reader
+    // that keeps what it read with this number knows when to read again.
+    std::uint64_t WorldVersion() const {
+        if (!(fresh_ & kMatrix)) LocalToWorld();
+        return worldVersion_;
+    }
     // Takes another transform's local pose and rect (a copy of a prefab from its template).
     void CopyLocalFrom(const Transform& other) {
         position_ = other.position_;
@@ -88,8 +97,8 @@ class Transform : public Component {
 
   private:
     friend class GameObject;
-    static std::uint64_t poseVersion_;
-    Vector2 ParentAnchorPoint() const;  // where this object's anchor lies in the parent's local space
+    Vector2 ParentAnchorPoint() const;
+    void MarkStale();  // where this object's anchor lies in the parent's local space
 
     Vector3 position_{};  // local position for plain objects; z only for rect objects
     float rotation_ = 0;
@@ -97,9 +106,15 @@ class Transform : public Component {
     std::optional<RectData> rect_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    // LocalToWorld as computed while poseVersion_ had this value (frames read it many times per change).
+    // World values remembered until PoseChanged. Only a transform whose matrix is fresh keeps any (and
+    // then so do all its ancestors), so a transform with nothing fresh has nothing fresh below it.
+    enum : std::uint8_t { kMatrix = 1, kInverse = 2, kZ = 4, kEuler = 8 };
+    mutable std::uint8_t fresh_ = 0;
     mutable Affine2D world_{};
-    mutable std::uint64_t worldVersion_ = 0;
+    mutable Affine2D worldInverse_{};
+    mutable float worldZ_ = 0;
+    mutable float worldEuler_ = 0;
+    mutable std::uint64_t worldVersion_ = 1;
 };
 
 }  // namespace Engine
