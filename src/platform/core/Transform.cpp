@@ -48,11 +48,15 @@ Vector3 Transform::localPosition() const {
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
-    PoseChanged();
     if (rect_) {
-        rect_->anchoredPosition = Vector2{p.x, p.y} - ParentAnchorPoint();
+        const Vector2 anchored = Vector2{p.x, p.y} - ParentAnchorPoint();
+        if (Same(anchored, rect_->anchoredPosition) && Same(p.z, position_.z)) return;
+        PoseChanged();
+        rect_->anchoredPosition = anchored;
         position_.z = p.z;
     } else {
+        if (Same(p, position_)) return;
+        PoseChanged();
         position_ = p;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Transform: position, rotation about z (degrees), scale and the parent/child tree. UI objects carry
 // RectTransform data as well (anchors, pivot, anchored position, size), laid out in their parent's rect.
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,11 +31,13 @@ class Transform : public Component {
     void SetLocalPosition(Vector3 p);
     float localEulerZ() const { return rotation_; }
     void SetLocalEulerZ(float degrees) {
+        if (Same(rotation_, degrees)) return;
         rotation_ = degrees;
         PoseChanged();
     }
     Vector3 localScale() const { return scale_; }
     void SetLocalScale(Vector3 s) {
+        if (Same(scale_, s)) return;
         scale_ = s;
         PoseChanged();
     }
@@ -97,6 +100,13 @@ class Transform : public Component {
 
   private:
     friend class GameObject;
+    // The very same bits: a value set again leaves the remembered world values as they are (a zero of
+    // the other sign would not).
+    static bool Same(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
+    static bool Same(Vector2 a, Vector2 b) { return Same(a.x, b.x) && Same(a.y, b.y); }
+    static bool Same(Vector3 a, Vector3 b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
     Vector2 ParentAnchorPoint() const;
     void MarkStale();  // where this object's anchor lies in the parent's local space
 
