@@ -107,8 +107,8 @@ class Transform : public Component {
     }
     static bool Same(Vector2 a, Vector2 b) { return Same(a.x, b.x) && Same(a.y, b.y); }
     static bool Same(Vector3 a, Vector3 b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
-    Vector2 ParentAnchorPoint() const;
-    void MarkStale();  // where this object's anchor lies in the parent's local space
+    Vector2 ParentAnchorPoint() const;  // where this object's anchor lies in the parent's local space
+    void MarkStale();
 
     Vector3 position_{};  // local position for plain objects; z only for rect objects
     float rotation_ = 0;
