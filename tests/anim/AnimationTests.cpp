@@ -303,4 +303,33 @@ TEST_F(AnimationTest, PlayAutomaticallyPlaysTheDefaultClipWhenEnabledAndInactive
     EXPECT_TRUE(a->Play());
 }
 
+TEST_F(AnimationTest, PlayersAdvanceInTheOrderOfTheTreesWhateverTheOrderTheyCameIn) {
+    // Each player says its name on its first frame; made out of tree order on purpose.
+    GameObject* sibling = world.CreateObject("Sibling", &root->transform());
+    GameObject* hidden = world.CreateObject("Hidden", &sibling->transform());
+    GameObject* other = world.CreateObject("OtherRoot");
+    GameObject* going = world.CreateObject("Going", &other->transform());
+    const auto say = [](GameObject* go, const std::string& name) {
+        if (!go->GetComponent<ClipEventProbe>()) go->AddComponent<ClipEventProbe>();
+        auto* a = go->AddComponent<Animation>();
+        a->playAutomatically = false;
+        a->clips = {Clip(name, R"({"events": [{"time": 0, "function": "Say", "arg": ")" + name + R"("}]})")};
+        a->Play(name);
+    };
+    say(other, "other");
+    say(grandchild, "leaf");
+    say(hidden, "hidden");
+    say(sibling, "sibling");
+    say(child, "child");
+    say(root, "root-1");
+    say(going, "going");
+    say(root, "root-2");  // a second player on the same object: after the first, before the children
+    sibling->transform().SetSiblingIndex(0);
+    hidden->SetActive(false);
+    world.Destroy(going);
+    RunFrames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Say:root-1", "Say:root-2", "Say:sibling", "Say:child",
+                                                 "Say:leaf", "Say:other"}));
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // lookups, time stepping.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "harness/ServicedWorld.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -216,4 +218,97 @@ TEST_F(ObjectModel, RandomRangesAndSeeding) {
         EXPECT_GT(n, 800);  // each near a quarter
     EXPECT_EQ(Random::Range(5, 5), 5);
     EXPECT_NE(Random::NewGuid(), Random::NewGuid());
+}
+
+namespace {
+
+// The world matrix composed afresh from the local ones, with nothing remembered.
+Affine2D Composed(const Transform& t) {
+    return t.parent() ? Composed(*t.parent()) * t.LocalMatrix() : t.LocalMatrix();
+}
+
+void ExpectSameMatrix(const Affine2D& got, const Affine2D& want, const std::string& what) {
+    EXPECT_EQ(got.a, want.a) << what;
+    EXPECT_EQ(got.b, want.b) << what;
+    EXPECT_EQ(got.c, want.c) << what;
+    EXPECT_EQ(got.d, want.d) << what;
+    EXPECT_EQ(got.tx, want.tx) << what;
+    EXPECT_EQ(got.ty, want.ty) << what;
+}
+
+}  // namespace
+
+TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
+    // Each change is made after the leaf's world values were read (and so remembered); the leaf must
+    // then read exactly what a fresh composition of the tree gives.
+    struct Tree {
+        GameObject *root, *mid, *leaf, *other;
+    };
+    const std::vector<std::pair<std::string, std::function<void(Tree&)>>> changes{
+        {"root moved",
+         [](Tree& t) {
+             t.root->transform().SetLocalPosition({3, -2, 5});
+         }},
+        {"root turned", [](Tree& t) { t.root->transform().SetLocalEulerZ(33); }},
+        {"root scaled",
+         [](Tree& t) {
+             t.root->transform().SetLocalScale({0.5f, 3, 1});
+         }},
+        {"mid placed in the world",
+         [](Tree& t) {
+             t.mid->transform().SetPosition({-7, 1, 2});
+         }},
+        {"mid's rect resized",
+         [](Tree& t) {
+             t.mid->transform().Rect().sizeDelta = {300, 40};
+         }},
+        {"leaf's anchors moved",
+         [](Tree& t) {
+             t.leaf->transform().Rect().anchorMin = {0, 0};
+         }},
+        {"mid under another parent",
+         [](Tree& t) { t.mid->transform().SetParent(&t.other->transform(), false); }},
+        {"mid to the top", [](Tree& t) { t.mid->transform().SetParent(nullptr, false); }},
+        {"mid takes another's pose", [](Tree& t) { t.mid->transform().CopyLocalFrom(t.other->transform()); }},
+    };
+    for (const auto& [what, change] : changes) {
+        Tree t;
+        t.root = world.CreateObject("root");
+        t.root->transform().SetLocalPosition({10, 0, 1});
+        t.root->transform().SetLocalEulerZ(90);
+        t.root->transform().SetLocalScale({2, 2, 1});
+        t.mid = world.CreateObject("mid", &t.root->transform());
+        t.mid->transform().MakeRect();
+        t.mid->transform().Rect().sizeDelta = {200, 100};
+        t.leaf = world.CreateObject("leaf", &t.mid->transform());
+        t.leaf->transform().MakeRect();
+        t.leaf->transform().Rect().anchorMin = t.leaf->transform().Rect().anchorMax = {1, 1};
+        t.leaf->transform().Rect().anchoredPosition = {4, 5};
+        t.other = world.CreateObject("other");
+        t.other->transform().SetLocalPosition({-1, 8, 0});
+        t.other->transform().SetLocalEulerZ(-20);
+        Transform& leaf = t.leaf->transform();
+        leaf.position();
+        leaf.eulerZ();
+        t.mid->transform().SetPosition(t.mid->transform().position());  // remembers the root's inverse
+        const std::uint64_t before = leaf.WorldVersion();
+
+        change(t);
+        EXPECT_NE(leaf.WorldVersion(), before) << what;
+        ExpectSameMatrix(leaf.LocalToWorld(), Composed(leaf), what);
+        float z = 0, turn = 0;
+        for (const Transform* a = &leaf; a; a = a->parent()) {
+            z += a->localPosition().z;
+            turn += a->localEulerZ();
+        }
+        EXPECT_EQ(leaf.position().z, z) << what;
+        EXPECT_EQ(leaf.eulerZ(), turn) << what;
+        // Placing by world position goes through the parent's remembered inverse.
+        leaf.SetPosition({50, 60, 0});
+        EXPECT_NEAR(leaf.position().x, 50, 1e-3) << what;
+        EXPECT_NEAR(leaf.position().y, 60, 1e-3) << what;
+        const std::uint64_t settled = leaf.WorldVersion();
+        EXPECT_EQ(leaf.WorldVersion(), settled) << what << ": reading changes nothing";
+        scene->DestroyAll();
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,69 @@ TEST(Physics, TransformsAndBodiesFollowEachOther) {
     // A larger scale makes a larger shape.
     wall.transform().SetLocalScale({4, 1, 1});
     EXPECT_NEAR(Engine::Physics2D::RaycastAll({25, 0}, {1, 0}, 10).at(0).point.x, 28, 1e-3);
+}
+
+TEST(Physics, ChangesMadeBetweenStepsReachBox2D) {
+    // A wall (static, under a plain parent) and a box fixture on a child of a body, both steady for a
+    // few steps first; then one change each, seen by a ray along y = 0 from x = -10.
+    struct Case {
+        const char* what;
+        std::function<void(Engine::GameObject& holder, Engine::GameObject& wall, Engine::GameObject& part)>
+            change;
+        float hitX;
+    };
+    using Go = Engine::GameObject;
+    const auto wallBox = [](Go& wall) { return wall.GetComponent<BoxCollider2D>(); };
+    const std::vector<Case> cases{
+        {"nothing", [](Go&, Go&, Go&) {}, -0.5f},
+        {"the wall's parent moved",
+         [](Go& h, Go&, Go&) {
+             h.transform().SetLocalPosition({-2, 0, 0});
+         },
+         -2.5f},
+        {"the wall's box grew",
+         [&](Go&, Go& w, Go&) {
+             wallBox(w)->size = {3, 1};
+         },
+         -1.5f},
+        {"the wall's offset moved",
+         [&](Go&, Go& w, Go&) {
+             wallBox(w)->offset = {-1, 0};
+         },
+         -1.5f},
+        {"the body's part moved down to the ray",
+         [](Go&, Go& w, Go& p) {
+             w.SetActive(false);
+             p.transform().SetLocalPosition({0, -5, 0});
+         },
+         3.5f},
+        {"the body moved down to the ray",
+         [](Go&, Go& w, Go& p) {
+             w.SetActive(false);
+             p.transform().parent()->SetPosition({6, 0, 0});
+         },
+         5.5f},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        auto& holder = w.Object("Holder", {0, 0});
+        holder.SetActive(true);
+        auto& wall = w.Object("Wall", {0, 0}, &holder.transform());
+        Box(wall, {1, 1});
+        wall.SetActive(true);
+        auto& body = w.Object("Body", {4, 5});
+        Body(body);
+        body.SetActive(true);
+        auto& part = w.Object("Part", {0, 0}, &body.transform());
+        Box(part, {1, 1});
+        part.SetActive(true);
+        w.RunSteps(3);
+        c.change(holder, wall, part);
+        w.RunSteps(1);
+        const auto hits = Engine::Physics2D::RaycastAll({-10, 0}, {1, 0}, 30);
+        ASSERT_FALSE(hits.empty()) << c.what;
+        EXPECT_NEAR(hits[0].point.x, c.hitX, 1e-3) << c.what;
+    }
 }
 
 TEST(Physics, ForceModesAndMass) {

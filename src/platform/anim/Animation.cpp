@@ -19,7 +19,24 @@ namespace {
 constexpr double kEndTolerance = 1e-6;
 // A very short looping clip cannot fire more events than this in one frame.
 constexpr int kMaxEventsPerFrame = 1000;
+std::vector<Animation*>& Players() {
+    static std::vector<Animation*> all;  // players leave it as they go: nothing to reset
+    return all;
+}
 }  // namespace
+
+Animation::Animation() {
+    isClipPlayer_ = true;
+    Players().push_back(this);
+}
+
+Animation::~Animation() {
+    std::erase(Players(), this);
+}
+
+const std::vector<Animation*>& Animation::All() {
+    return Players();
+}
 
 void Animation::Reflect(FieldVisitor& v) {
     v.Field("clip", clip);

@@ -27,7 +27,10 @@ class Transform;
 class Animation : public Component {
     AR_COMPONENT(Animation)
   public:
-    Animation() { isClipPlayer_ = true; }
+    Animation();
+    ~Animation() override;
+    // Every clip player that exists, in no particular order (templates and inactive ones too).
+    static const std::vector<Animation*>& All();
     void Reflect(FieldVisitor& v) override;
 
     // Plays the default clip (`clip`); false when there is none.

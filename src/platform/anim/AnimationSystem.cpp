@@ -1,26 +1,31 @@
 #include "platform/anim/AnimationSystem.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "platform/anim/Animation.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 
 namespace Engine {
 
 namespace {
 
-using Player = AnimationSystem::Player;
-
-void Collect(GameObject& go, std::vector<Player>& out) {
-    if (!go.activeSelf() || go.IsDestroyRequested()) return;
-    for (const auto& c : go.Components())
-        if (c->isClipPlayer_ && c->Enabled() && !c->IsDestroyRequested())
-            out.push_back({static_cast<Animation*>(c.get()), c->LifeRecord()});
-    for (Transform* child : go.transform().Children())
-        Collect(child->gameObject(), out);
+template <class V, class T>
+std::uint32_t IndexOf(const V& list, const T* item) {
+    std::uint32_t i = 0;
+    for (const auto& e : list) {
+        if (&*e == item) return i;
+        ++i;
+    }
+    return i;
 }
+
+// An object's components come before its children in the walk: a step down to a child sorts after
+// every component index.
+constexpr std::uint32_t kChild = 0x80000000u;
 
 // A destroy asked for this frame takes the object's whole tree out of the animation.
 bool Going(const Component& c) {
@@ -32,20 +37,66 @@ bool Going(const Component& c) {
 
 }  // namespace
 
+// The players a walk of the World's trees meets (active objects not being destroyed, enabled players
+// not being destroyed), in the walk's order: a player's place is the path of indices from its scene
+// down to its component. Found from the list of all players rather than by walking every object.
+bool AnimationSystem::PlacePlayer(const World& world, Animation& a) {
+    if (!a.Enabled() || a.IsDestroyRequested()) return false;
+    const std::size_t start = places_.size();
+    const Transform* top = nullptr;
+    for (const Transform* t = &a.transform(); t; t = t->parent()) {
+        const GameObject& go = t->gameObject();
+        if (!go.activeSelf() || go.IsDestroyRequested()) break;
+        if (!t->parent()) top = t;
+    }
+    const auto drop = [&] {
+        places_.resize(start);
+        return false;
+    };
+    if (!top) return drop();
+    const GameObject& root = top->gameObject();
+    const auto& scenes = world.Scenes();
+    const std::uint32_t scene = IndexOf(scenes, root.scene());
+    if (scene == scenes.size()) return drop();
+    const std::uint32_t rootAt = IndexOf(root.scene()->Roots(), &root);
+    if (rootAt == root.scene()->Roots().size()) return drop();
+    // Built from the component up, then turned round.
+    places_.push_back(IndexOf(a.gameObject().Components(), static_cast<const Component*>(&a)));
+    for (const Transform* t = &a.transform(); t != top; t = t->parent())
+        places_.push_back(kChild + static_cast<std::uint32_t>(t->GetSiblingIndex()));
+    places_.push_back(rootAt);
+    places_.push_back(scene);
+    std::reverse(places_.begin() + static_cast<std::ptrdiff_t>(start), places_.end());
+    return true;
+}
+
 void AnimationSystem::AfterLateUpdate() {
     World& world = World::Current();
     if (playersVersion_ != GameObject::LiveVersion()) {
         players_.clear();
-        for (const auto& scene : world.Scenes())
-            for (GameObject* root : scene->Roots())
-                Collect(*root, players_);
+        places_.clear();
+        found_.clear();
+        for (Animation* a : Animation::All()) {
+            const std::size_t from = places_.size();
+            if (PlacePlayer(world, *a)) found_.push_back({a, from, places_.size()});
+        }
+        std::sort(found_.begin(), found_.end(), [&](const Found& x, const Found& y) {
+            return std::lexicographical_compare(places_.begin() + static_cast<std::ptrdiff_t>(x.from),
+                                                places_.begin() + static_cast<std::ptrdiff_t>(x.to),
+                                                places_.begin() + static_cast<std::ptrdiff_t>(y.from),
+                                                places_.begin() + static_cast<std::ptrdiff_t>(y.to));
+        });
+        for (const Found& f : found_)
+            players_.push_back({f.animation, f.animation->LifeRecord()});
         playersVersion_ = GameObject::LiveVersion();
     }
     const float dt = world.time().deltaTime;
     // An event of one player may destroy or hide another: each is checked again before its turn (a
     // change of the trees that may add players makes the next frame collect anew; a destroy does not).
+    // A player with no clip playing has nothing to do.
     for (const Player& p : players_)
-        if (p.life->object && p.animation->IsActiveAndEnabled() && !Going(*p.animation))
+        if (p.life->object && p.animation->IsPlaying() && p.animation->IsActiveAndEnabled() &&
+            !Going(*p.animation))
             p.animation->Advance(dt);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // AnimationSystem: advances every active Animation (clip player) once per frame, after LateUpdate, by
 // the frame's scaled time. The game host adds one to its World; tests that use clip players add their own.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,10 +22,20 @@ class AnimationSystem : public System {
     };
 
   private:
-    // The players in tree order, walked again only when the trees may have gained one
-    // (GameObject::LiveVersion).
+    struct Found {
+        Animation* animation;
+        std::size_t from, to;  // its place in places_
+    };
+    // Appends the player's place in the trees to places_; false (nothing appended) when a walk of
+    // the trees would not meet it.
+    bool PlacePlayer(const World& world, Animation& a);
+
+    // The players in tree order, collected again only when the trees may have gained one
+    // (GameObject::LiveVersion). The other lists are the collection's, kept for their storage.
     std::vector<Player> players_;
     std::uint64_t playersVersion_ = 0;
+    std::vector<std::uint32_t> places_;
+    std::vector<Found> found_;
 };
 
 }  // namespace Engine

@@ -74,7 +74,8 @@ struct Affine2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     static Affine2D Trs(Vector2 t, float degrees, Vector2 s) {
         const float r = degrees * std::numbers::pi_v<float> / 180.0f;
-        const float cs = std::cos(r), sn = std::sin(r);
+        // Most objects are not turned: cos(±0) is 1 and sin(±0) is the same zero, without the calls.
+        const float cs = r == 0 ? 1.0f : std::cos(r), sn = r == 0 ? r : std::sin(r);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
     constexpr Affine2D operator*(const Affine2D& o) const {  // this after o

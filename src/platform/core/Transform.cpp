@@ -4,13 +4,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/core/StaticReset.h"
 
 namespace Engine {
-
-std::uint64_t Transform::poseVersion_ = 1;
-// Forward only: a matrix remembered before the reset must not look current after it.
-static StaticReset resetPoseVersion{ResetScope::Process, [] { Transform::PoseChanged(); }};
 
 // The scene loader sets transforms from the object's own keys, so no component fields here.
 void Transform::Reflect(FieldVisitor&) {}
@@ -53,11 +48,15 @@ Vector3 Transform::localPosition() const {
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
-    PoseChanged();
     if (rect_) {
-        rect_->anchoredPosition = Vector2{p.x, p.y} - ParentAnchorPoint();
+        const Vector2 anchored = Vector2{p.x, p.y} - ParentAnchorPoint();
+        if (Same(anchored, rect_->anchoredPosition) && Same(p.z, position_.z)) return;
+        PoseChanged();
+        rect_->anchoredPosition = anchored;
         position_.z = p.z;
     } else {
+        if (Same(p, position_)) return;
+        PoseChanged();
         position_ = p;
     }
 }
@@ -67,19 +66,32 @@ Affine2D Transform::LocalMatrix() const {
     return Affine2D::Trs({p.x, p.y}, rotation_, {scale_.x, scale_.y});
 }
 
+void Transform::MarkStale() {
+    // A stale transform's subtree is stale already, so the walk ends there.
+    fresh_ = 0;
+    ++worldVersion_;
+    for (Transform* c : children_)
+        if (c->fresh_) c->MarkStale();
+}
+
 Affine2D Transform::LocalToWorld() const {
-    if (worldVersion_ == poseVersion_) return world_;
+    if (fresh_ & kMatrix) return world_;
     world_ = parent_ ? parent_->LocalToWorld() * LocalMatrix() : LocalMatrix();
-    worldVersion_ = poseVersion_;
+    fresh_ = kMatrix;
     return world_;
 }
 
 Vector3 Transform::position() const {
     const Vector2 p = LocalToWorld().Apply({0, 0});
-    float z = 0;
-    for (const Transform* t = this; t; t = t->parent_)
-        z += t->localPosition().z;
-    return {p.x, p.y, z};
+    if (!(fresh_ & kZ)) {
+        // Summed from this object up, as always: a different order would round differently.
+        float z = 0;
+        for (const Transform* t = this; t; t = t->parent_)
+            z += t->localPosition().z;
+        worldZ_ = z;
+        fresh_ |= kZ;
+    }
+    return {p.x, p.y, worldZ_};
 }
 
 void Transform::SetPosition(Vector3 p) {
@@ -87,14 +99,24 @@ void Transform::SetPosition(Vector3 p) {
         SetLocalPosition(p);
         return;
     }
-    const Vector2 local = parent_->LocalToWorld().Inverse().Apply({p.x, p.y});
-    SetLocalPosition({local.x, local.y, p.z - parent_->position().z});
+    const Transform& pt = *parent_;
+    pt.LocalToWorld();
+    if (!(pt.fresh_ & kInverse)) {
+        pt.worldInverse_ = pt.world_.Inverse();
+        pt.fresh_ |= kInverse;
+    }
+    const Vector2 local = pt.worldInverse_.Apply({p.x, p.y});
+    SetLocalPosition({local.x, local.y, p.z - pt.position().z});
 }
 
 float Transform::eulerZ() const {
+    if (fresh_ & kEuler) return worldEuler_;
     float r = 0;
     for (const Transform* t = this; t; t = t->parent_)
         r += t->rotation_;
+    LocalToWorld();  // the other world values are kept only beside a fresh matrix
+    worldEuler_ = r;
+    fresh_ |= kEuler;
     return r;
 }
 
@@ -127,7 +149,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
     GameObject& go = gameObject();
     GameObject::ActivityChanged();
-    PoseChanged();
     Scene* oldScene = go.scene();
     Scene* newScene = parent ? parent->gameObject().scene() : oldScene;
     if (parent_) {
@@ -142,6 +163,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         parent_->children_.push_back(this);
     else if (newScene)
         newScene->AddRoot(&go);
+    PoseChanged();
 
     if (worldPositionStays) {
         const float parentRot = parent_ ? parent_->eulerZ() : 0;

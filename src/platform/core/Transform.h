@@ -1,6 +1,7 @@
 #pragma once
 // Transform: position, rotation about z (degrees), scale and the parent/child tree. UI objects carry
 // RectTransform data as well (anchors, pivot, anchored position, size), laid out in their parent's rect.
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,11 +31,13 @@ class Transform : public Component {
     void SetLocalPosition(Vector3 p);
     float localEulerZ() const { return rotation_; }
     void SetLocalEulerZ(float degrees) {
+        if (Same(rotation_, degrees)) return;
         rotation_ = degrees;
         PoseChanged();
     }
     Vector3 localScale() const { return scale_; }
     void SetLocalScale(Vector3 s) {
+        if (Same(scale_, s)) return;
         scale_ = s;
         PoseChanged();
     }
@@ -75,8 +78,17 @@ class Transform : public Component {
     void SetSiblingIndex(int index);
     bool IsChildOf(const Transform* ancestor) const;
 
-    // Any transform's pose or place in the tree changed: the world matrices remembered are stale.
-    static void PoseChanged() { ++poseVersion_; }
+    // This transform's pose, rect or place in the tree changed: the world values remembered for it and
+    // everything below it are stale.
+    void PoseChanged() {
+        if (fresh_) MarkStale();
+    }
+    // Moves on every change of this transform's world pose (its own or an ancestor's), so a reader
+    // that keeps what it read with this number knows when to read again.
+    std::uint64_t WorldVersion() const {
+        if (!(fresh_ & kMatrix)) LocalToWorld();
+        return worldVersion_;
+    }
     // Takes another transform's local pose and rect (a copy of a prefab from its template).
     void CopyLocalFrom(const Transform& other) {
         position_ = other.position_;
@@ -88,8 +100,15 @@ class Transform : public Component {
 
   private:
     friend class GameObject;
-    static std::uint64_t poseVersion_;
+    // The very same bits: a value set again leaves the remembered world values as they are (a zero of
+    // the other sign would not).
+    static bool Same(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
+    static bool Same(Vector2 a, Vector2 b) { return Same(a.x, b.x) && Same(a.y, b.y); }
+    static bool Same(Vector3 a, Vector3 b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
     Vector2 ParentAnchorPoint() const;  // where this object's anchor lies in the parent's local space
+    void MarkStale();
 
     Vector3 position_{};  // local position for plain objects; z only for rect objects
     float rotation_ = 0;
@@ -97,9 +116,15 @@ class Transform : public Component {
     std::optional<RectData> rect_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    // LocalToWorld as computed while poseVersion_ had this value (frames read it many times per change).
+    // World values remembered until PoseChanged. Only a transform whose matrix is fresh keeps any (and
+    // then so do all its ancestors), so a transform with nothing fresh has nothing fresh below it.
+    enum : std::uint8_t { kMatrix = 1, kInverse = 2, kZ = 4, kEuler = 8 };
+    mutable std::uint8_t fresh_ = 0;
     mutable Affine2D world_{};
-    mutable std::uint64_t worldVersion_ = 0;
+    mutable Affine2D worldInverse_{};
+    mutable float worldZ_ = 0;
+    mutable float worldEuler_ = 0;
+    mutable std::uint64_t worldVersion_ = 1;
 };
 
 }  // namespace Engine

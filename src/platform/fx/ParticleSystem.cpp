@@ -111,6 +111,7 @@ float ParticleSystem::Range(Vector2 minMax) {
 }
 
 void ParticleSystem::Emit(int count) {
+    if (count <= 0) return;
     const Transform& t = transform();
     const bool world = simulationSpace == SimulationSpace::World;
     const float base = angle + (world ? t.eulerZ() : 0.0f);
@@ -141,6 +142,10 @@ void ParticleSystem::EmitBursts(float from, float to, bool includeFrom) {
 
 void ParticleSystem::Simulate(float deltaTime) {
     if (!(deltaTime > 0)) return;
+    if (!emitting_ && particles_.empty()) {  // idle: nothing moves and nothing comes
+        playing_ = false;
+        return;
+    }
     Vector2 gravity{0, -9.81f};
     if (const GravitySource* g = World::Current().FindAs<GravitySource>()) gravity = g->gravity();
     const Vector2 pull = gravity * gravityModifier * deltaTime;

@@ -2,6 +2,7 @@
 // Collider2D: the shape of an object for Box2D. On an object (or below one) with a Rigidbody2D it is a
 // fixture of that body; without one it is static and follows its transform. A trigger collider is a
 // sensor: it reports enter and exit but does not push.
+#include <cstdint>
 #include <vector>
 
 #include "platform/anim/ClipSwitchable.h"
@@ -54,6 +55,15 @@ class Collider2D : public Component, public ClipSwitchable {
     b2Body* ownBody_ = nullptr;  // the static body of a collider without a Rigidbody2D
     Rigidbody2D* attached_ = nullptr;
     std::vector<float> shapeKey_;  // what the fixture was built from
+    // What the last look at the shape saw: while the transform's world version, the body and these
+    // fields stay the same, the key would come out the same, so the step does not compute it again.
+    // A version of 0 is never current.
+    std::uint64_t keyedVersion_ = 0;
+    const Rigidbody2D* keyedBody_ = nullptr;
+    LocalShape keyedShape_;
+    bool keyedTrigger_ = false;
+    float keyedFriction_ = 0, keyedBounciness_ = 0;
+    std::uint64_t posedVersion_ = 0;  // the transform's world version last given to ownBody_
     bool reportedBadShape_ = false;
 };
 

@@ -188,6 +188,7 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     rb.body_ = b2.CreateBody(&d);
     rb.syncedPosition_ = p;
     rb.syncedAngle_ = angle;
+    rb.syncedVersion_ = t.WorldVersion();
     rb.appliedType_ = rb.bodyType;
     rb.appliedFreeze_ = rb.freezeRotation;
     // Colliders below it that were static, or on a body further up, now belong to it.
@@ -209,6 +210,7 @@ void PhysicsWorld::Impl::DestroyBody(Rigidbody2D& rb, bool rehome) {
             c->fixture_ = nullptr;
             c->attached_ = nullptr;
             c->shapeKey_.clear();
+            c->keyedVersion_ = 0;
             moved.push_back(c);
         }
     ++suppressEnds;
@@ -237,8 +239,11 @@ void PhysicsWorld::Impl::Attach(Collider2D& c) {
         }
         c.ownBody_ = b2.CreateBody(&d);
         body = c.ownBody_;
+        c.posedVersion_ = 0;
     }
-    ShapeKey(c, c.shapeKey_);
+    c.Shape(shapeScratch);
+    ShapeKey(c, shapeScratch, c.shapeKey_);
+    c.keyedVersion_ = 0;
     BuildFixture(c, *body, c.shapeKey_);
     if (rb) ApplyMass(*rb);
 }
@@ -256,12 +261,12 @@ void PhysicsWorld::Impl::Detach(Collider2D& c) {
     Rigidbody2D* rb = c.attached_;
     c.attached_ = nullptr;
     c.shapeKey_.clear();
+    c.keyedVersion_ = 0;
     if (rb && rb->body_) ApplyMass(*rb);
 }
 
-void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, std::vector<float>& key) const {
-    Collider2D::LocalShape& s = shapeScratch;
-    c.Shape(s);
+void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s,
+                                  std::vector<float>& key) const {
     const Transform& frameOf = c.attached_ ? c.attached_->transform() : c.transform();
     const Affine2D m = Frame(frameOf).Inverse() * c.transform().LocalToWorld();
     key.assign({s.circle ? 1.0f : 0.0f, c.isTrigger ? 1.0f : 0.0f, c.friction, c.bounciness});
@@ -359,6 +364,9 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb) {
     b->SetSleepingAllowed(rb.sleepMode != RigidbodySleepMode2D::NeverSleep);
 
     const Transform& t = rb.transform();
+    const std::uint64_t version = t.WorldVersion();
+    if (version == rb.syncedVersion_) return;  // not moved since the pose below was last compared
+    rb.syncedVersion_ = version;
     const Vector2 p = t.position().XY();
     const float angle = t.eulerZ();
     if (p == rb.syncedPosition_ && angle == rb.syncedAngle_) return;
@@ -369,9 +377,19 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb) {
     rb.syncedAngle_ = angle;
 }
 
+namespace {
+bool SameShape(const Collider2D::LocalShape& a, const Collider2D::LocalShape& b) {
+    return a.circle == b.circle && a.points == b.points && a.center == b.center && a.radius == b.radius;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
-    if (c.ownBody_) {
-        const Transform& t = c.transform();
+    const Transform& t = c.transform();
+    // The body a collider belongs on is its own transform's or an ancestor's, so this version moves
+    // with every pose the key depends on.
+    const std::uint64_t version = t.WorldVersion();
+    if (c.ownBody_ && version != c.posedVersion_) {
+        c.posedVersion_ = version;
         const Vector2 p = t.position().XY();
         const float angle = t.eulerZ();
         if (Finite(p) && std::isfinite(angle)) {
@@ -381,11 +399,31 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
                 c.ownBody_->SetTransform(at, radians);
         }
     }
+    Collider2D::LocalShape& s = shapeScratch;
+    c.Shape(s);
+    if (version == c.keyedVersion_ && c.attached_ == c.keyedBody_ && c.isTrigger == c.keyedTrigger_ &&
+        c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ && SameShape(s, c.keyedShape_))
+        return;
     std::vector<float>& key = keyScratch;
-    ShapeKey(c, key);
-    if (SameKey(key, c.shapeKey_)) return;
+    ShapeKey(c, s, key);
+    const auto remember = [&] {
+        c.keyedVersion_ = version;
+        c.keyedBody_ = c.attached_;
+        c.keyedTrigger_ = c.isTrigger;
+        c.keyedFriction_ = c.friction;
+        c.keyedBounciness_ = c.bounciness;
+        c.keyedShape_.circle = s.circle;
+        c.keyedShape_.points.assign(s.points.begin(), s.points.end());
+        c.keyedShape_.center = s.center;
+        c.keyedShape_.radius = s.radius;
+    };
+    if (SameKey(key, c.shapeKey_)) {
+        remember();
+        return;
+    }
     b2Body* body = c.ownBody_ ? c.ownBody_ : (c.attached_ ? c.attached_->body_ : nullptr);
     if (!body) return;
+    remember();
     if (c.fixture_) {
         ++suppressEnds;
         body->DestroyFixture(c.fixture_);
@@ -419,6 +457,7 @@ void PhysicsWorld::Impl::CopyBack() {
         // Read back what the transform now says, so that only a move by the game differs next time.
         rb->syncedPosition_ = t.position().XY();
         rb->syncedAngle_ = t.eulerZ();
+        rb->syncedVersion_ = t.WorldVersion();
     }
 }
 

@@ -55,9 +55,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void Attach(Collider2D& c);
     void Detach(Collider2D& c);
     void BuildFixture(Collider2D& c, b2Body& body, const std::vector<float>& key);
-    // The collider's shape key in the frame of the body it belongs on (see Sync).
-    // The collider's shape in its body's frame, written into `key` (reused: a step allocates nothing).
-    void ShapeKey(const Collider2D& c, std::vector<float>& key) const;
+    // The collider's shape `s` in the frame of the body it belongs on, written into `key` (reused: a
+    // step allocates nothing).
+    void ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s, std::vector<float>& key) const;
     std::vector<float> keyScratch;
     mutable Collider2D::LocalShape shapeScratch;
     void ApplyMass(Rigidbody2D& rb);

@@ -2,6 +2,8 @@
 // Rigidbody2D: puts its object under Box2D's control. The body follows the transform when game code
 // moves it (synced before each step) and writes its pose back after each step. Colliders on the
 // object and on its children (down to the next body) become the body's fixtures.
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/data/FieldVisitor.h"
@@ -67,6 +69,7 @@ class Rigidbody2D : public Component {
     // What was last written to or read from Box2D, to notice the game moving the transform.
     Vector2 syncedPosition_;
     float syncedAngle_ = 0;
+    std::uint64_t syncedVersion_ = 0;  // the transform's world version when they were taken (0: never)
     // Settings as last given to Box2D.
     RigidbodyType2D appliedType_ = RigidbodyType2D::Dynamic;
     bool appliedFreeze_ = false;
