@@ -28,10 +28,9 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 GameObject::~GameObject() = default;
 
 void GameObject::CacheActive() const {
-    bool active = true;
-    for (const Transform* t = transform_; t && active; t = t->parent())
-        active = t->gameObject().activeSelf_;
-    activeCached_ = active;
+    // Through the parent's own cache, so that siblings asked after a change walk up only once.
+    const Transform* parent = transform_->parent();
+    activeCached_ = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
     activeVersion_ = activityVersion_;
 }
 
