@@ -1,10 +1,14 @@
 #include "platform/core/Component.h"
 
+#include "platform/core/BehaviourList.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 
 namespace Engine {
 
-Component::~Component() = default;
+Component::~Component() {
+    if (listWorld_) listWorld_->behaviourList_.Forget(*this);
+}
 
 Transform& Component::transform() const {
     return owner_->transform();
@@ -17,8 +21,9 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    GameObject::StructureChanged();
+    GameObject::EnablingChanged();
     if (!owner_ || !awoken_ || !owner_->activeInHierarchy()) return;
+    const auto life = LifeRecord();
     if (enabled && !enableCalled_) {
         enableCalled_ = true;
         OnEnable();
@@ -26,6 +31,7 @@ void Component::SetEnabled(bool enabled) {
         enableCalled_ = false;
         OnDisable();
     }
+    if (life->object) BehaviourList::Changed(*owner_, false);
 }
 
 }  // namespace Engine

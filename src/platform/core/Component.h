@@ -1,6 +1,7 @@
 #pragma once
 // Component: the unit of behaviour. The lifecycle calls run in the order Awake, OnEnable, Start, then
 // per frame FixedUpdate (per physics step), Update, LateUpdate; OnDisable and OnDestroy at the end.
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Object.h"
@@ -13,6 +14,24 @@ class GameObject;
 class Transform;
 class Collider2D;
 struct Collision2D;
+class World;
+class Component;
+
+// The per-frame steps a component type overrides; the World calls each step only on those that do.
+enum StepBits : std::uint8_t {
+    kStepStart = 1,
+    kStepFixedUpdate = 2,
+    kStepUpdate = 4,
+    kStepLateUpdate = 8,
+    kAllSteps = 15,
+};
+template <class C>
+constexpr bool DeclaresStep(void (C::*)()) {
+    return true;
+}
+constexpr bool DeclaresStep(void (Component::*)()) {
+    return false;
+}
 
 class Component : public Object {
   public:
@@ -32,6 +51,9 @@ class Component : public Object {
 
     template <class T>
     T* GetComponent() const;
+
+    // The StepBits of the concrete type (AR_COMPONENT gives them; a type without it takes every step).
+    virtual std::uint8_t DeclaredSteps() const { return kAllSteps; }
 
   protected:
     friend class GameObject;
@@ -57,19 +79,31 @@ class Component : public Object {
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable delivered without a matching OnDisable
     bool wantsUpdate_ = true;
-    bool isClipPlayer_ = false;  // an Animation: found by the animation system without a cast
+    bool isClipPlayer_ = false;   // an Animation: found by the animation system without a cast
+    bool listed_ = false;         // in its World's BehaviourList
+    World* listWorld_ = nullptr;  // the World whose lists have held it
 
   private:
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
 };
 
+template <class S, class F, class U, class L>
+constexpr std::uint8_t StepsOf(S start, F fixed, U update, L late) {
+    return static_cast<std::uint8_t>(
+        (DeclaresStep(start) ? kStepStart : 0) | (DeclaresStep(fixed) ? kStepFixedUpdate : 0) |
+        (DeclaresStep(update) ? kStepUpdate : 0) | (DeclaresStep(late) ? kStepLateUpdate : 0));
+}
+
 // Every concrete component names itself with this macro: AR_COMPONENT(HitManager)
-#define AR_COMPONENT(Type)                          \
-  public:                                           \
-    static constexpr const char* kTypeName = #Type; \
-    const char* TypeName() const override {         \
-        return kTypeName;                           \
+#define AR_COMPONENT(Type)                                                                            \
+  public:                                                                                             \
+    static constexpr const char* kTypeName = #Type;                                                   \
+    const char* TypeName() const override {                                                           \
+        return kTypeName;                                                                             \
+    }                                                                                                 \
+    std::uint8_t DeclaredSteps() const override {                                                     \
+        return ::Engine::StepsOf(&Type::Start, &Type::FixedUpdate, &Type::Update, &Type::LateUpdate); \
     }
 
 }  // namespace Engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/core/BehaviourList.h"
 #include "platform/core/Scene.h"
 #include "platform/core/StaticReset.h"
 #include "platform/core/World.h"
@@ -11,6 +12,7 @@ namespace Engine {
 
 std::uint64_t GameObject::liveVersion_ = 1;
 std::uint64_t GameObject::activityVersion_ = 1;
+std::uint64_t GameObject::stateVersion_ = 1;
 int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
 static StaticReset resetVersions{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
@@ -26,10 +28,9 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 GameObject::~GameObject() = default;
 
 void GameObject::CacheActive() const {
-    bool active = true;
-    for (const Transform* t = transform_; t && active; t = t->parent())
-        active = t->gameObject().activeSelf_;
-    activeCached_ = active;
+    // Through the parent's own cache, so that siblings asked after a change walk up only once.
+    const Transform* parent = transform_->parent();
+    activeCached_ = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
     activeVersion_ = activityVersion_;
 }
 
@@ -44,8 +45,10 @@ void GameObject::SetActive(bool active) {
     const bool was = activeInHierarchy();
     activeSelf_ = active;
     ActivityChanged();
-    if (IsConstructing()) return;
     const bool now = activeInHierarchy();
+    // What goes inactive leaves the behaviour list now; what wakes joins it once awoken.
+    if (was != now && (!now || IsConstructing())) BehaviourList::Changed(*this, true);
+    if (IsConstructing()) return;
     if (!was && now)
         DeliverActivation();
     else if (was && !now)
@@ -73,17 +76,26 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     StructureChanged();
     if (!IsConstructing() && activeInHierarchy()) {
+        const auto life = LifeRecord();
         raw->awoken_ = true;
         raw->Awake();
         if (raw->Enabled() && !raw->enableCalled_ && activeInHierarchy()) {
             raw->enableCalled_ = true;
             raw->OnEnable();
         }
+        if (life->object) BehaviourList::Changed(*this, false);
     }
     return raw;
 }
 
 void GameObject::DeliverActivation() {
+    const auto life = LifeRecord();
+    ActivateTree();
+    // Once, for the whole tree, when its components are awake.
+    if (life->object) BehaviourList::Changed(*this, true);
+}
+
+void GameObject::ActivateTree() {
     if (!activeInHierarchy()) return;
     StructureChanged();  // components wake
     const auto life = LifeRecord();
@@ -105,7 +117,7 @@ void GameObject::DeliverActivation() {
     const auto children = transform_->Children();
     for (Transform* child : children) {
         const auto cl = child->LifeRecord();
-        if (cl->object) child->gameObject().DeliverActivation();
+        if (cl->object) child->gameObject().ActivateTree();
     }
 }
 

@@ -93,8 +93,17 @@ class GameObject : public Object {
     // An object's activity or its place in the tree changed: the cached activeInHierarchy answers go.
     static void ActivityChanged() {
         ++activityVersion_;
+        ++stateVersion_;
         StructureChanged();
     }
+    // A component was enabled or disabled.
+    static void EnablingChanged() {
+        ++stateVersion_;
+        StructureChanged();
+    }
+    // Changes with every change of an object's activity or a component's enabling, quiet or not.
+    static std::uint64_t StateVersion() { return stateVersion_; }
+    static bool Quiet() { return quietLive_ > 0; }
     // While one lives, changes of the trees leave LiveVersion alone: a tree under construction (nothing
     // in it is awoken), or the release of a destroyed one.
     struct QuietLive {
@@ -124,9 +133,11 @@ class GameObject : public Object {
     }
     Component* Attach(std::unique_ptr<Component> c);
     void CacheActive() const;
+    void ActivateTree();
 
     static std::uint64_t liveVersion_;
     static std::uint64_t activityVersion_;
+    static std::uint64_t stateVersion_;
     static int quietLive_;
 
     std::string name_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/BehaviourList.h"
+
 namespace Engine {
 
 Scene::~Scene() {
@@ -83,6 +85,7 @@ void Scene::RemoveRoot(GameObject* go) {
 
 void Scene::Destroy(GameObject* go) {
     go->DeliverDestroy();
+    BehaviourList::Leaving(*go);
     // No callback runs from here on, and the tree only goes.
     GameObject::QuietLive quiet;
     if (go->transform().parent()) go->transform().SetParent(nullptr, false);
@@ -94,6 +97,7 @@ void Scene::Destroy(GameObject* go) {
 }
 
 void Scene::DestroyAll() {
+    BehaviourList::SceneGoing(*this);
     const auto roots = roots_;
     for (GameObject* r : roots)
         r->DeliverDestroy();

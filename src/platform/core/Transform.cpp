@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/BehaviourList.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 
@@ -148,6 +149,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vector3 worldScale = lossyScale();
 
     GameObject& go = gameObject();
+    BehaviourList::Leaving(go);
     GameObject::ActivityChanged();
     Scene* oldScene = go.scene();
     Scene* newScene = parent ? parent->gameObject().scene() : oldScene;
@@ -173,6 +175,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                   ps.z != 0 ? worldScale.z / ps.z : 0};
         SetPosition(worldPos);
     }
+    BehaviourList::Changed(go, true);
 }
 
 Transform* Transform::Find(const std::string& path) const {
@@ -195,10 +198,12 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
     GameObject::StructureChanged();
+    BehaviourList::Leaving(gameObject());
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
+    BehaviourList::Changed(gameObject(), true);
 }
 
 }  // namespace Engine

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "platform/core/RenderDevice.h"
-#include "platform/core/UnpausedGroup.h"
 
 namespace Engine {
 
@@ -79,6 +78,14 @@ bool World::HasCurrent() {
     return !LiveWorlds().empty();
 }
 
+World* World::Owning(const Scene* scene) {
+    if (!scene) return nullptr;
+    for (World* w : LiveWorlds())
+        for (const auto& s : w->scenes_)
+            if (s.get() == scene) return w;
+    return nullptr;
+}
+
 void World::Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system) {
     if (FindKey(key)) DuplicateService();
     services_.push_back({key, typed, std::move(owned)});
@@ -130,12 +137,14 @@ Scene& World::LoadSceneNow(int buildIndex) {
     Scene& ref = *scene;
     scenes_.push_back(std::move(scene));
     GameObject::StructureChanged();
+    behaviourList_.Invalidate();
     try {
         if (!loader_) throw SceneFault("no scene loader set");
         loader_(ref, path);
     } catch (...) {
         scenes_.pop_back();
         GameObject::StructureChanged();
+        behaviourList_.Invalidate();
         throw;
     }
     ref.SetLoaded(true);
@@ -183,46 +192,14 @@ void World::DestroyImmediate(Object* obj) {
     }
 }
 
-bool LiveBehaviour::Ok() const {
-    return life->object && c->IsActiveAndEnabled();
-}
-
-void World::CollectFrom(GameObject& go, bool unpaused) {
-    if (!go.activeSelf()) return;
-    // While paused only the trees under an UnpausedGroup take their per-frame steps; unpaused, no
-    // object needs the lookup.
-    if (time_.paused) unpaused = unpaused || go.GetComponent<UnpausedGroup>() != nullptr;
-    if (unpaused || !time_.paused)
-        for (const auto& c : go.Components())
-            if (c->Enabled() && c->awoken_ && c->wantsUpdate_ && c.get() != &go.transform())
-                behaviours_.push_back({c.get(), c->LifeRecord()});
-    for (Transform* child : go.transform().Children())
-        CollectFrom(child->gameObject(), unpaused);
-}
-
-const std::vector<LiveBehaviour>& World::CollectBehaviours() {
-    // The walk finds the same list while nothing in the trees changed since the last one.
-    // The pause changes which trees step, so it keys the list as the structure does.
-    // Destroyed behaviours stay in it until then, skipped by their life records.
-    if (behavioursVersion_ == GameObject::LiveVersion() && behavioursPaused_ == time_.paused)
-        return behaviours_;
-    behaviours_.clear();
-    for (const auto& s : scenes_)
-        for (GameObject* root : s->Roots())
-            CollectFrom(*root, false);
-    unstarted_ = 0;
-    for (const LiveBehaviour& l : behaviours_)
-        unstarted_ += !l.c->started_;
-    behavioursVersion_ = GameObject::LiveVersion();
-    behavioursPaused_ = time_.paused;
-    return behaviours_;
-}
-
 void World::FixedSteps(int steps) {
     for (int i = 0; i < steps; ++i) {
         time_.inFixedStep = true;
-        for (auto& l : CollectBehaviours())
-            if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->FixedUpdate(); });
+        {
+            BehaviourList::PassScope pass(behaviourList_);
+            for (Component* c : behaviourList_.Take(BehaviourList::kFixedPass, time_.paused))
+                if (behaviourList_.Ok(c) && c->started_) Guarded(c, [&] { c->FixedUpdate(); });
+        }
         RunSystems([](System& s) { s.FixedStep(); });
         time_.fixedTime += time_.fixedDeltaTime;
         time_.inFixedStep = false;
@@ -230,22 +207,28 @@ void World::FixedSteps(int steps) {
 }
 
 void World::StartAndUpdate() {
-    const auto& list = CollectBehaviours();
-    // Once every behaviour of the list has started, the pass has nothing to do.
-    if (unstarted_ > 0)
-        for (auto& l : list)
-            if (l.Ok() && !l.c->started_) {
-                l.c->started_ = true;
-                --unstarted_;
-                Guarded(l.c, [&] { l.c->Start(); });
-            }
-    for (auto& l : list)
-        if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->Update(); });
+    BehaviourList::PassScope pass(behaviourList_);
+    // Both lists are taken before any Start: what a Start adds waits for the next frame.
+    static const std::vector<Component*> none;
+    // Once every behaviour of the list has started, the start pass has nothing to do.
+    const auto& starting =
+        behaviourList_.Unstarted() > 0 ? behaviourList_.Take(BehaviourList::kStartPass, time_.paused) : none;
+    const auto& updating = behaviourList_.Take(BehaviourList::kUpdatePass, time_.paused);
+    for (Component* c : starting)
+        if (behaviourList_.Ok(c) && !c->started_) {
+            behaviourList_.Started(*c);
+            Guarded(c, [&] { c->Start(); });
+        }
+    for (Component* c : updating)
+        if (behaviourList_.Ok(c) && c->started_) Guarded(c, [&] { c->Update(); });
 }
 
 void World::LateUpdates() {
-    for (auto& l : CollectBehaviours())
-        if (l.Ok() && l.c->started_) Guarded(l.c, [&] { l.c->LateUpdate(); });
+    {
+        BehaviourList::PassScope pass(behaviourList_);
+        for (Component* c : behaviourList_.Take(BehaviourList::kLatePass, time_.paused))
+            if (behaviourList_.Ok(c) && c->started_) Guarded(c, [&] { c->LateUpdate(); });
+    }
     RunSystems([](System& s) { s.AfterLateUpdate(); });
 }
 
@@ -280,6 +263,7 @@ void World::EndOfFrame() {
                         s->DestroyAll();
                     scenes_.clear();
                     GameObject::StructureChanged();
+                    behaviourList_.Invalidate();
                 }
                 LoadSceneNow(op.buildIndex);
             } catch (const SceneFault& e) {
@@ -292,6 +276,7 @@ void World::EndOfFrame() {
             scenes_.erase(
                 std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; }));
             GameObject::StructureChanged();
+            behaviourList_.Invalidate();
         } else {
             op.op->error = "scene " + std::to_string(op.buildIndex) + " is not loaded";
         }

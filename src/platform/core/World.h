@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/BehaviourList.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -49,12 +50,6 @@ struct AsyncOperation {
 };
 
 enum class LoadSceneMode { Single, Additive };
-
-struct LiveBehaviour {
-    Component* c;
-    std::shared_ptr<Life> life;
-    bool Ok() const;
-};
 
 class World {
   public:
@@ -158,17 +153,19 @@ class World {
     // Runs only the render step again (screenshots on demand).
     void Render();
     std::int64_t FrameIndex() const { return time_.frameCount; }
+    // The World whose loaded scenes hold `scene`, or null.
+    static World* Owning(const Scene* scene);
+    // The kept list of per-frame behaviours equals a walk of the trees (for tests).
+    bool BehavioursMatchTrees() { return behaviourList_.MatchesTrees(); }
 
   private:
     void FixedSteps(int steps);
     void StartAndUpdate();
     void LateUpdates();
     void EndOfFrame();
-    // The behaviours that run this step, each with its life record held so that one destroyed by
-    // another's step is skipped. Fills `behaviours_` (reused: a frame allocates nothing here).
-    const std::vector<struct LiveBehaviour>& CollectBehaviours();
-    void CollectFrom(GameObject& go, bool unpaused);
     friend class GameObject;
+    friend class BehaviourList;
+    friend class Component;
     void ComponentAttached(Component& c);
 
     template <class T>
@@ -210,12 +207,9 @@ class World {
     };
     mutable std::vector<FoundAs> foundAs_;  // FindAs answers; emptied whenever services_ changes
     std::vector<System*> systems_;
-    std::vector<LiveBehaviour> behaviours_;
-    std::uint64_t behavioursVersion_ = 0;  // GameObject::LiveVersion() when behaviours_ was collected
-    bool behavioursPaused_ = false;        // and whether the World was paused then
-    std::size_t unstarted_ = 0;            // behaviours of the list that have not started
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
+    BehaviourList behaviourList_{*this, scenes_};
     std::vector<PendingDestroy> destroyQueue_;
     std::vector<PendingDestroy> dueSpare_;  // EndOfFrame's list of the destroys due, kept for reuse
     std::vector<PendingSceneOp> sceneOps_;

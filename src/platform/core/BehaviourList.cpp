@@ -1,0 +1,223 @@
+#include "platform/core/BehaviourList.h"
+
+#include <algorithm>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/UnpausedGroup.h"
+#include "platform/core/World.h"
+
+namespace Engine {
+
+namespace {
+constexpr std::uint8_t kPassSteps[BehaviourList::kPassCount] = {kAllSteps, kStepFixedUpdate, kStepUpdate,
+                                                                kStepLateUpdate};
+
+std::size_t IndexIn(const std::vector<Transform*>& v, const Transform* t) {
+    return static_cast<std::size_t>(std::find(v.begin(), v.end(), t) - v.begin());
+}
+std::size_t IndexIn(const std::vector<GameObject*>& v, const GameObject* g) {
+    return static_cast<std::size_t>(std::find(v.begin(), v.end(), g) - v.begin());
+}
+const GameObject* ParentOf(const GameObject* g) {
+    const Transform* p = g->transform().parent();
+    return p ? &p->gameObject() : nullptr;
+}
+}  // namespace
+
+BehaviourList::BehaviourList(World& world, const std::vector<std::unique_ptr<Scene>>& scenes)
+    : world_(world), scenes_(scenes) {}
+
+BehaviourList::~BehaviourList() {
+    for (const Entry& e : entries_)
+        e.c->listed_ = false;
+}
+
+BehaviourList* BehaviourList::Of(const GameObject& x) {
+    World* w = World::Owning(x.scene());
+    return w ? &w->behaviourList_ : nullptr;
+}
+
+void BehaviourList::Changed(GameObject& x, bool deep) {
+    if (GameObject::Quiet()) return;
+    if (BehaviourList* l = Of(x)) l->Refresh(x, deep, true);
+}
+
+void BehaviourList::Leaving(GameObject& x) {
+    if (GameObject::Quiet()) return;
+    if (BehaviourList* l = Of(x)) l->Refresh(x, true, false);
+}
+
+void BehaviourList::SceneGoing(const Scene& scene) {
+    if (World* w = World::Owning(&scene)) w->behaviourList_.Invalidate();
+}
+
+int BehaviourList::SceneIndex(const Scene* s) const {
+    for (std::size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].get() == s) return static_cast<int>(i);
+    return -1;
+}
+
+void BehaviourList::Invalidate() {
+    for (const Entry& e : entries_)
+        e.c->listed_ = false;
+    entries_.clear();
+    unstarted_ = 0;
+    stale_ = true;
+    ++version_;
+}
+
+void BehaviourList::CollectOwn(GameObject& go, std::vector<Entry>& out) {
+    for (const auto& c : go.Components()) {
+        if (!c->Enabled() || !c->awoken_ || !c->wantsUpdate_ || c.get() == &go.transform()) continue;
+        const std::uint8_t steps = c->DeclaredSteps();
+        if (steps) out.push_back({c.get(), &go, steps});
+    }
+}
+
+void BehaviourList::CollectFrom(GameObject& go, std::vector<Entry>& out) {
+    if (!go.activeSelf()) return;
+    CollectOwn(go, out);
+    for (Transform* child : go.transform().Children())
+        CollectFrom(child->gameObject(), out);
+}
+
+void BehaviourList::Rebuild() {
+    Invalidate();
+    for (const auto& s : scenes_)
+        for (GameObject* root : s->Roots())
+            CollectFrom(*root, entries_);
+    for (const Entry& e : entries_) {
+        e.c->listed_ = true;
+        e.c->listWorld_ = &world_;
+        unstarted_ += !e.c->started_;
+    }
+    stale_ = false;
+}
+
+bool BehaviourList::ChainOf(GameObject& x) {
+    chain_.clear();
+    for (const GameObject* g = &x; g; g = ParentOf(g))
+        chain_.push_back(g);
+    std::reverse(chain_.begin(), chain_.end());
+    const Scene* s = chain_.front()->scene();
+    return SceneIndex(s) >= 0 && IndexIn(s->Roots(), chain_.front()) < s->Roots().size();
+}
+
+// Whether `g` comes before the subtree of the chain's last object in tree order.
+bool BehaviourList::Precedes(const GameObject& g) {
+    const GameObject* below = nullptr;
+    const GameObject* a = &g;
+    for (; a; below = a, a = ParentOf(a)) {
+        const auto k = std::find(chain_.begin(), chain_.end(), a);
+        if (k == chain_.end()) continue;
+        if (k + 1 == chain_.end()) return false;  // in the subtree
+        if (a == &g) return true;                 // an ancestor
+        const auto& children = a->transform().Children();
+        return IndexIn(children, &below->transform()) < IndexIn(children, &(*(k + 1))->transform());
+    }
+    const GameObject* root = below;
+    const GameObject* xRoot = chain_.front();
+    if (root->scene() == xRoot->scene())
+        return IndexIn(root->scene()->Roots(), root) < IndexIn(xRoot->scene()->Roots(), xRoot);
+    return SceneIndex(root->scene()) < SceneIndex(xRoot->scene());
+}
+
+void BehaviourList::Refresh(GameObject& x, bool deep, bool collect) {
+    if (stale_) return;
+    if (!ChainOf(x)) {
+        // Not reachable from this World's roots: nothing of it can be listed, unless the trees were
+        // changed behind the list's back; a walk settles it.
+        Invalidate();
+        return;
+    }
+    const auto first = std::partition_point(entries_.begin(), entries_.end(),
+                                            [&](const Entry& e) { return Precedes(*e.go); });
+    auto last = first;
+    while (last != entries_.end() &&
+           (deep ? last->go->transform().IsChildOf(&x.transform()) : last->go == &x))
+        ++last;
+    fresh_.clear();
+    if (collect && x.activeInHierarchy()) {
+        if (deep)
+            CollectFrom(x, fresh_);
+        else
+            CollectOwn(x, fresh_);
+    }
+    if (first == last && fresh_.empty()) return;
+    for (auto it = first; it != last; ++it) {
+        it->c->listed_ = false;
+        unstarted_ -= !it->c->started_;
+    }
+    for (const Entry& e : fresh_) {
+        e.c->listed_ = true;
+        e.c->listWorld_ = &world_;
+        unstarted_ += !e.c->started_;
+    }
+    const auto at = entries_.erase(first, last);
+    entries_.insert(at, fresh_.begin(), fresh_.end());
+    ++version_;
+}
+
+void BehaviourList::Forget(Component& c) {
+    if (c.listed_) {
+        const auto it =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.c == &c; });
+        if (it != entries_.end()) {
+            unstarted_ -= !c.started_;
+            entries_.erase(it);
+            ++version_;
+        }
+        c.listed_ = false;
+    }
+    if (passDepth_ > 0)
+        for (Taken& t : taken_)
+            std::replace(t.list.begin(), t.list.end(), &c, static_cast<Component*>(nullptr));
+}
+
+void BehaviourList::Started(Component& c) {
+    c.started_ = true;
+    if (c.listed_) --unstarted_;
+}
+
+const std::vector<Component*>& BehaviourList::Take(Pass pass, bool paused) {
+    if (stale_) Rebuild();
+    Taken& t = taken_[pass];
+    // While paused, an UnpausedGroup added or taken away changes the list without changing the trees'
+    // behaviours: the live version keys it then.
+    const std::uint64_t live = paused ? GameObject::LiveVersion() : 0;
+    if (t.version != version_ || t.paused != paused || t.liveVersion != live) {
+        t.list.clear();
+        const std::uint8_t want = kPassSteps[pass];
+        for (const Entry& e : entries_)
+            if ((e.steps & want) && (!paused || e.go->GetComponentInParent<UnpausedGroup>()))
+                t.list.push_back(e.c);
+        t.version = version_;
+        t.paused = paused;
+        t.liveVersion = live;
+    }
+    // Every listed behaviour is active and enabled now; until something's activity changes, a check
+    // of each is not needed.
+    takenState_ = GameObject::StateVersion();
+    return t.list;
+}
+
+bool BehaviourList::Ok(const Component* c) const {
+    return c && (takenState_ == GameObject::StateVersion() || c->IsActiveAndEnabled());
+}
+
+bool BehaviourList::MatchesTrees() {
+    if (stale_) return true;
+    std::vector<Entry> walked;
+    for (const auto& s : scenes_)
+        for (GameObject* root : s->Roots())
+            CollectFrom(*root, walked);
+    std::size_t unstarted = 0;
+    for (const Entry& e : walked)
+        unstarted += !e.c->started_;
+    return unstarted == unstarted_ && walked.size() == entries_.size() &&
+           std::equal(walked.begin(), walked.end(), entries_.begin(),
+                      [](const Entry& a, const Entry& b) { return a.c == b.c && a.go == b.go; });
+}
+
+}  // namespace Engine
