@@ -74,7 +74,7 @@ class GameObject : public Object {
             if (auto* c = t->gameObject().GetComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const PooledVector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     // First active object with this name in any loaded scene.
     static GameObject* Find(const std::string& name);
@@ -139,7 +139,7 @@ class GameObject : public Object {
     mutable std::uint64_t activeVersion_ = 0;
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    PooledVector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

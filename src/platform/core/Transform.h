@@ -68,7 +68,7 @@ class Transform : public Component {
     void SetParent(Transform* parent, bool worldPositionStays = true);
     std::size_t childCount() const { return children_.size(); }
     Transform* GetChild(std::size_t i) const { return children_.at(i); }
-    const std::vector<Transform*>& Children() const { return children_; }
+    const PooledVector<Transform*>& Children() const { return children_; }
     // Direct child by name; "a/b/c" walks down the tree.
     Transform* Find(const std::string& path) const;
     int GetSiblingIndex() const;
@@ -96,7 +96,7 @@ class Transform : public Component {
     Vector3 scale_{1, 1, 1};
     std::optional<RectData> rect_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    PooledVector<Transform*> children_;
     // LocalToWorld as computed while poseVersion_ had this value (frames read it many times per change).
     mutable Affine2D world_{};
     mutable std::uint64_t worldVersion_ = 0;

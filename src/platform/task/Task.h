@@ -32,6 +32,10 @@ class TaskPromiseBase {
     TaskPromiseBase(const TaskPromiseBase&) = delete;
     TaskPromiseBase& operator=(const TaskPromiseBase&) = delete;
 
+    // Coroutine frames: short-lived sequences start every second, their memory is recycled by size.
+    static void* operator new(std::size_t bytes) { return SmallPool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { SmallPool::Free(p, bytes); }
+
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
         template <class P>

@@ -7,6 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/core/SmallPool.h"
 #include "platform/core/StaticReset.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/TweenManager.h"
@@ -17,7 +18,7 @@ namespace {
 
 template <class V, class Set>
 Tween Lerp(Object* target, V start, V end, float duration, Set set) {
-    return TweenManager::Start(target, duration, std::make_shared<LerpDriver<V>>(start, end, std::move(set)));
+    return TweenManager::Start(target, duration, MakePooled<LerpDriver<V>>(start, end, std::move(set)));
 }
 
 class RoundedIntDriver : public TweenDriver {
@@ -118,7 +119,7 @@ Tween DOShakePosition(Transform& t, float duration, float strength, int vibrato,
         angle += 180.0f + Random::Range(-randomness, randomness);
     }
     path.push_back({0, 0});
-    return TweenManager::Start(&t, duration, std::make_shared<ShakeDriver>(t, std::move(path), snapping))
+    return TweenManager::Start(&t, duration, MakePooled<ShakeDriver>(t, std::move(path), snapping))
         .SetEase(Ease::Linear);
 }
 
@@ -132,7 +133,7 @@ Tween DOTweenTo(Object* target, std::function<int()> getter, std::function<void(
                 float duration) {
     if (!getter || !setter) throw std::invalid_argument("DOTweenTo needs a getter and a setter");
     return TweenManager::Start(target, duration,
-                               std::make_shared<RoundedIntDriver>(getter(), end, std::move(setter)));
+                               MakePooled<RoundedIntDriver>(getter(), end, std::move(setter)));
 }
 
 }  // namespace Engine

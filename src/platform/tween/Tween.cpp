@@ -1,5 +1,6 @@
 #include "platform/tween/Tween.h"
 
+#include "platform/core/SmallPool.h"
 #include "platform/tween/TweenCore.h"
 
 namespace Engine {
@@ -70,7 +71,7 @@ void Tween::Kill(bool complete) const {
 }
 
 SchedulerWait Tween::AwaitCompletion(CancellationToken token) const {
-    auto node = std::make_shared<TweenEndWait>(core_);
+    auto node = MakePooled<TweenEndWait>(core_);
     node->token = std::move(token);
     return SchedulerWait(std::move(node));
 }

@@ -1,4 +1,5 @@
 #include "platform/tween/TweenCore.h"
+#include "platform/core/SmallPool.h"
 
 namespace Engine {
 
@@ -12,7 +13,7 @@ TweenCore::TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver
 
 TweenCore::Callback TweenCore::Wrap(std::function<void()> f) {
     if (!f) return nullptr;
-    return std::make_shared<const std::function<void()>>(std::move(f));
+    return MakePooled<const std::function<void()>>(std::move(f));
 }
 
 float TweenCore::Progress(float t) const {

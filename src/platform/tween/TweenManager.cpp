@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/SmallPool.h"
 #include "platform/core/UnpausedGroup.h"
 #include "platform/core/World.h"
 #include "platform/tween/TweenCore.h"
@@ -26,7 +27,7 @@ TweenManager& TweenManager::Current() {
 }
 
 Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver) {
-    return Current().Add(std::make_shared<TweenCore>(target, duration, std::move(driver)));
+    return Current().Add(MakePooled<TweenCore>(target, duration, std::move(driver)));
 }
 
 Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
