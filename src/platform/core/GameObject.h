@@ -59,8 +59,7 @@ class GameObject : public Object {
     // Self first, then descendants depth first. Inactive objects are skipped unless asked for.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        auto all = GetComponentsInChildren<T>(includeInactive);
-        return all.empty() ? nullptr : all.front();
+        return FirstInChildren<T>(*this, includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -121,6 +120,16 @@ class GameObject : public Object {
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
         for (Transform* child : go.transform_->Children())
             CollectInChildren<T>(child->gameObject(), includeInactive, out);
+    }
+    // The first that CollectInChildren would collect, without a list.
+    template <class T>
+    static T* FirstInChildren(const GameObject& go, bool includeInactive) {
+        if (!includeInactive && !go.activeInHierarchy()) return nullptr;
+        for (auto& c : go.components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) return t;
+        for (Transform* child : go.transform_->Children())
+            if (T* t = FirstInChildren<T>(child->gameObject(), includeInactive)) return t;
+        return nullptr;
     }
     Component* Attach(std::unique_ptr<Component> c);
     void CacheActive() const;

@@ -157,8 +157,8 @@ void PhysicsWorld::Remove(Collider2D& c) {
 
 Rigidbody2D* PhysicsWorld::Impl::NearestBody(const Collider2D& c) const {
     for (const Transform* t = &c.transform(); t; t = t->parent())
-        for (Rigidbody2D* rb : t->gameObject().GetComponents<Rigidbody2D>())
-            if (rb->body_) return rb;
+        for (const auto& c : t->gameObject().Components())  // walked in place: bodies are made often
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->body_) return rb;
     return nullptr;
 }
 

@@ -80,7 +80,7 @@ class TaskPromiseBase {
 
     TaskScheduler* scheduler_ = nullptr;  // cleared when the scheduler goes away first
     TaskPromiseBase* parent_ = nullptr;   // the coroutine suspended on this task, if any
-    std::vector<std::shared_ptr<Life>> owners_;
+    PooledVector<std::shared_ptr<Life>> owners_;
     std::exception_ptr exception_;
     bool done_ = false;
     bool detached_ = false;  // owned by the scheduler: no Task handle refers to it

@@ -28,7 +28,7 @@ class TweenCore {
         ease_ = ease;
         curve_.reset();
     }
-    void SetCurve(const AnimationCurve& curve) { curve_ = std::make_shared<const AnimationCurve>(curve); }
+    void SetCurve(const AnimationCurve& curve) { curve_ = MakePooled<const AnimationCurve>(curve); }
     void SetUnscaled(bool unscaled) { unscaled_ = unscaled; }
     void SetDelay(float seconds) { delayLeft_ = seconds > 0 ? seconds : 0; }
     void SetOnUpdate(std::function<void()> f) { onUpdate_ = Wrap(std::move(f)); }
