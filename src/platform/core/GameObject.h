@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/InternedString.h"
 #include "platform/core/Transform.h"
 
 namespace Engine {
@@ -15,11 +16,11 @@ class Scene;
 
 class GameObject : public Object {
   public:
-    explicit GameObject(std::string name);
+    explicit GameObject(std::string_view name);
     ~GameObject() override;
 
-    const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& name() const { return *name_; }
+    void SetName(std::string_view n) { name_ = &Intern(n); }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
     bool CompareTag(const std::string& t) const { return tag_ == t; }
@@ -138,7 +139,7 @@ class GameObject : public Object {
     static std::uint64_t activityVersion_;
     static int quietLive_;
 
-    std::string name_;
+    const std::string* name_;  // shared: every copy of a prefab has the same names
     std::string tag_;
     friend class Scene;
     bool activeSelf_ = true;

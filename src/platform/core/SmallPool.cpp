@@ -8,7 +8,10 @@ namespace Engine::SmallPool {
 namespace {
 
 constexpr std::size_t kGrain = alignof(std::max_align_t);  // 16: every block keeps malloc's alignment
-constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kFine = 1024;                        // fine steps up to here, then powers of two
+constexpr std::size_t kFineClasses = kFine / kGrain;
+constexpr std::size_t kClasses = kFineClasses + 4;  // 2, 4, 8 and 16 KB
+static_assert(kFine << 4 == kLargest);
 constexpr std::size_t kChunkBytes = 16 * 1024;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,12 +28,22 @@ struct FreeBlock {
 thread_local std::array<FreeBlock*, kClasses> t_free{};
 
 std::size_t ClassOf(std::size_t bytes) {
-    return (bytes + kGrain - 1) / kGrain - 1;
+    if (bytes <= kFine) return (bytes + kGrain - 1) / kGrain - 1;
+    std::size_t cls = kFineClasses, size = 2 * kFine;
+    while (size < bytes) {
+        size *= 2;
+        ++cls;
+    }
+    return cls;
+}
+
+std::size_t SizeOf(std::size_t cls) {
+    return cls < kFineClasses ? (cls + 1) * kGrain : kFine << (cls - kFineClasses + 1);
 }
 
 void Refill(std::size_t cls) {
-    const std::size_t size = (cls + 1) * kGrain;
-    const std::size_t count = std::max<std::size_t>(8, kChunkBytes / size);
+    const std::size_t size = SizeOf(cls);
+    const std::size_t count = std::max<std::size_t>(2, kChunkBytes / size);
     auto* chunk = static_cast<char*>(::operator new(size* count));
     for (std::size_t i = count; i-- > 0;) {
         auto* b = reinterpret_cast<FreeBlock*>(chunk + i * size);

@@ -13,8 +13,9 @@ namespace Engine {
 
 namespace SmallPool {
 
-// Blocks above this size (or over-aligned) go straight to the heap.
-constexpr std::size_t kLargest = 1024;
+// Blocks above this size (or over-aligned) go straight to the heap. Up to 1 KB the sizes are kept
+// in steps of 16 bytes, above it in powers of two (a particle list, a random engine).
+constexpr std::size_t kLargest = 16 * 1024;
 
 void* Allocate(std::size_t bytes);
 // `bytes` is the size the block was allocated with.

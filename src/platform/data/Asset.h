@@ -34,7 +34,7 @@ class Asset : public AssetBase {
   public:
     using asset_type = T;
     Asset() = default;
-    Asset(std::shared_ptr<const T> value, std::string path) : value_(std::move(value)) {
+    Asset(std::shared_ptr<const T> value, std::string_view path) : value_(std::move(value)) {
         path_ = &Intern(path);
     }
 

@@ -78,7 +78,7 @@ class ParticleSystem : public Component {
     float gravityModifier = 0;  // times the physics gravity
     float drag = 0;             // speed lost per second, as a factor
     float rateOverTime = 10;    // particles per second while emitting
-    std::vector<Burst> bursts;
+    PooledVector<Burst> bursts;
     float angle = 90;   // emission direction in degrees in the object's space (90 = up)
     float spread = 30;  // full width of the cone, degrees
     float radius = 0;   // particles start within this disc

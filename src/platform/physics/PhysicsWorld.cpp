@@ -202,7 +202,7 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
 
 void PhysicsWorld::Impl::DestroyBody(Rigidbody2D& rb, bool rehome) {
     if (!rb.body_) return;
-    std::vector<Collider2D*> moved;
+    PooledVector<Collider2D*> moved;
     for (Collider2D* c : colliders)
         if (c->attached_ == &rb) {
             // The fixtures go with the body.

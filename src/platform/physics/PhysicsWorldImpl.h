@@ -79,8 +79,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::deque<std::vector<Ref<Component>>> listenerLists;  // a deque: growing keeps the lists in place
     std::size_t deliveryDepth = 0;
     std::map<PairKey, Touch, std::less<PairKey>, PoolAllocator<std::pair<const PairKey, Touch>>> touching;
-    std::set<std::uint64_t> rebuilt;  // colliders whose fixture changed since the last dispatch
-    int suppressEnds = 0;             // our own fixture changes end contacts that still hold
+    std::set<std::uint64_t, std::less<>, PoolAllocator<std::uint64_t>>
+        rebuilt;           // colliders whose fixture changed since the last dispatch
+    int suppressEnds = 0;  // our own fixture changes end contacts that still hold
 };
 
 }  // namespace Engine

@@ -39,7 +39,7 @@ class RoundedIntDriver : public TweenDriver {
 // A precomputed path of offsets: out from the origin, bouncing, and back to the origin.
 class ShakeDriver : public TweenDriver {
   public:
-    ShakeDriver(Transform& t, std::vector<Vector2> path, bool snapping)
+    ShakeDriver(Transform& t, PooledVector<Vector2> path, bool snapping)
         : t_(t), origin_(t.localPosition()), path_(std::move(path)), snapping_(snapping) {}
     void Apply(float progress) override {
         const float segments = static_cast<float>(path_.size() - 1);
@@ -54,7 +54,7 @@ class ShakeDriver : public TweenDriver {
   private:
     Transform& t_;
     Vector3 origin_;
-    std::vector<Vector2> path_;
+    PooledVector<Vector2> path_;
     bool snapping_;
 };
 
@@ -106,7 +106,7 @@ Tween DOShakePosition(Transform& t, float duration, float strength, int vibrato,
     if (!g_screenShake && MovesTheScreen(t)) strength = 0;
     randomness = std::clamp(randomness, 0.0f, 180.0f);
     const int shakes = std::max(2, static_cast<int>(static_cast<float>(vibrato) * duration));
-    std::vector<Vector2> path;
+    PooledVector<Vector2> path;
     path.reserve(static_cast<std::size_t>(shakes) + 2);
     path.push_back({0, 0});
     float angle = Random::Range(0.0f, 360.0f);

@@ -11,11 +11,6 @@ TweenCore::TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver
     }
 }
 
-TweenCore::Callback TweenCore::Wrap(std::function<void()> f) {
-    if (!f) return nullptr;
-    return MakePooled<const std::function<void()>>(std::move(f));
-}
-
 float TweenCore::Progress(float t) const {
     if (curve_ && !curve_->empty()) return curve_->Evaluate(t);
     if (curve_) return t;  // an empty curve reads as a straight line
