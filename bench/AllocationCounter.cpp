@@ -1,9 +1,18 @@
 #include "AllocationCounter.h"
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
 
 // The bench binary replaces malloc and friends with counting wrappers around glibc's own.
 extern "C" {
@@ -19,11 +28,152 @@ std::atomic<bool> g_on{false};
 pthread_t g_thread;
 std::uint64_t g_count = 0, g_bytes = 0;
 
+// Call stacks, kept in static storage: recording one must not allocate.
+constexpr int kDepth = 28;
+struct Stack {
+    std::uint64_t hash = 0;
+    std::uint64_t count = 0, bytes = 0;
+    int depth = 0;
+    void* frames[kDepth];
+};
+constexpr std::size_t kStacks = 1 << 13;
+Stack g_stacks[kStacks];
+std::uint64_t g_every = 0;  // 0: no recording
+std::uint64_t g_lostStacks = 0;
+bool g_inside = false;  // backtrace itself may allocate
+
+void Record(std::size_t bytes) {
+    g_inside = true;
+    void* frames[kDepth + 2];
+    const int n = backtrace(frames, kDepth + 2);
+    // frames[0] is Record, frames[1] Note's caller (malloc and friends).
+    const int skip = std::min(n, 2);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int i = skip; i < n; ++i)
+        hash = (hash ^ reinterpret_cast<std::uintptr_t>(frames[i])) * 1099511628211ull;
+    hash |= 1;
+    for (std::size_t probe = 0; probe < kStacks; ++probe) {
+        Stack& s = g_stacks[(hash + probe) & (kStacks - 1)];
+        if (s.hash == 0) {
+            s.hash = hash;
+            s.depth = n - skip;
+            std::memcpy(s.frames, frames + skip, sizeof(void*) * static_cast<std::size_t>(s.depth));
+        }
+        if (s.hash == hash) {
+            ++s.count;
+            s.bytes += bytes;
+            g_inside = false;
+            return;
+        }
+    }
+    ++g_lostStacks;
+    g_inside = false;
+}
+
 inline void Note(std::size_t bytes) {
     if (g_on.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_thread)) {
         ++g_count;
         g_bytes += bytes;
+        if (g_every && !g_inside && g_count % g_every == 0) Record(bytes);
     }
+}
+
+// One source frame of a return address (inlined calls give several).
+struct Frame {
+    std::string function, place;
+};
+
+// addr2line over every address of one module at once; the chains of inlined frames come innermost first.
+std::map<void*, std::vector<Frame>> Symbolise(const std::vector<void*>& addresses) {
+    std::map<std::string, std::vector<std::pair<void*, std::uintptr_t>>> byModule;
+    std::map<void*, std::vector<Frame>> out;
+    for (void* a : addresses) {
+        Dl_info info{};
+        if (!dladdr(a, &info) || !info.dli_fname) {
+            out[a] = {{"??", ""}};
+            continue;
+        }
+        const std::string module = *info.dli_fname ? info.dli_fname : "/proc/self/exe";
+        const auto offset =
+            reinterpret_cast<std::uintptr_t>(a) - 1 - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        byModule[module].push_back({a, offset});
+        if (info.dli_sname) {  // the dynamic symbol, in case the module has no line tables
+            int status = 0;
+            std::unique_ptr<char, void (*)(void*)> name(
+                abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), std::free);
+            out[a] = {{status == 0 ? name.get() : info.dli_sname, ""}};
+        } else {
+            out[a] = {{"??", ""}};
+        }
+    }
+    for (const auto& [module, list] : byModule) {
+        std::string command = "addr2line -a -f -C -i -e '" + module + "'";
+        for (const auto& [address, offset] : list) {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, " 0x%zx", static_cast<std::size_t>(offset));
+            command += hex;
+        }
+        std::FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) continue;
+        char line[4096];
+        int index = -1;
+        std::vector<Frame> frames;
+        auto flush = [&] {
+            if (index >= 0 && index < static_cast<int>(list.size()) && !frames.empty() &&
+                frames[0].function != "??")
+                out[list[static_cast<std::size_t>(index)].first] = frames;
+            frames.clear();
+        };
+        while (std::fgets(line, sizeof line, pipe)) {
+            std::string s(line);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+                s.pop_back();
+            if (s.rfind("0x", 0) == 0) {
+                flush();
+                ++index;
+                continue;
+            }
+            if (frames.empty() || !frames.back().place.empty())
+                frames.push_back({s, ""});
+            else
+                frames.back().place = s;
+        }
+        flush();
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Frames of the allocator and the standard library say how, not where.
+bool Machinery(const Frame& f) {
+    static const char* const prefixes[] = {
+        "operator new",  "malloc",   "calloc", "realloc",     "posix_memalign",
+        "aligned_alloc", "memalign", "std::",  "__gnu_cxx::", "void std::",
+        "__libc",        "_dl",      "??"};
+    for (const char* p : prefixes)
+        if (f.function.rfind(p, 0) == 0) return true;
+    return f.place.find("/usr/include/") != std::string::npos;
+}
+
+// The function's name without its template arguments and parameters.
+std::string Bare(const std::string& name) {
+    std::string out;
+    int depth = 0;
+    for (char c : name) {
+        if (c == '<' || c == '(') ++depth;
+        if (depth == 0) out += c;
+        if ((c == '>' || c == ')') && depth > 0) --depth;
+    }
+    if (const auto space = out.rfind(' '); space != std::string::npos) out = out.substr(space + 1);
+    return out;
+}
+
+std::string Short(const Frame& f) {
+    const std::string fn = Bare(f.function);
+    std::string place = f.place;
+    if (const auto src = place.find("/src/"); src != std::string::npos) place = place.substr(src + 1);
+    if (const auto disc = place.find(" (discriminator"); disc != std::string::npos) place.resize(disc);
+    return place.empty() ? fn : fn + " (" + place + ")";
 }
 }  // namespace
 
@@ -62,7 +212,21 @@ int posix_memalign(void** out, std::size_t align, std::size_t n) {
 
 namespace Bench {
 
+bool RecordingSites() {
+    static const std::uint64_t every = [] {
+        const char* v = std::getenv("ARROW_BENCH_ALLOC_SITES");
+        return v && *v ? std::max<std::uint64_t>(1, std::strtoull(v, nullptr, 10)) : 0;
+    }();
+    return every != 0;
+}
+
 void StartCounting() {
+    if (RecordingSites()) {
+        void* warm[4];
+        backtrace(warm, 4);  // the first call loads the unwinder, which allocates
+        g_every =
+            std::max<std::uint64_t>(1, std::strtoull(std::getenv("ARROW_BENCH_ALLOC_SITES"), nullptr, 10));
+    }
     g_thread = pthread_self();
     g_on.store(true);
 }
@@ -73,6 +237,42 @@ void StopCounting() {
 
 Allocations CountedAllocations() {
     return {g_count, g_bytes};
+}
+
+std::vector<AllocationSite> AllocationSites(std::size_t most, int callers) {
+    std::vector<const Stack*> stacks;
+    std::vector<void*> addresses;
+    for (const Stack& s : g_stacks)
+        if (s.hash) {
+            stacks.push_back(&s);
+            addresses.insert(addresses.end(), s.frames, s.frames + s.depth);
+        }
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    const auto symbols = Symbolise(addresses);
+    std::map<std::string, AllocationSite> sites;
+    for (const Stack* s : stacks) {
+        std::string where;
+        int kept = 0;
+        for (int i = 0; i < s->depth && kept < callers; ++i)
+            for (const Frame& f : symbols.at(s->frames[i])) {
+                if (kept >= callers) break;
+                if (Machinery(f)) continue;
+                where += (kept ? " < " : "") + Short(f);
+                ++kept;
+            }
+        AllocationSite& site = sites[where];
+        site.where = where;
+        site.count += s->count * g_every;
+        site.bytes += s->bytes * g_every;
+    }
+    std::vector<AllocationSite> out;
+    for (auto& [key, site] : sites)
+        out.push_back(site);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
+    if (out.size() > most) out.resize(most);
+    if (g_lostStacks) out.push_back({"(stacks not recorded: the table was full)", g_lostStacks * g_every, 0});
+    return out;
 }
 
 }  // namespace Bench

@@ -2,7 +2,13 @@
 // Counts heap allocations (malloc and everything built on it: operator new, SDL, the libraries) made
 // by one thread, the one that called StartCounting. Other threads (audio, the HTTP resolver) are not
 // counted: the frame runs on the main thread.
+//
+// With ARROW_BENCH_ALLOC_SITES=N in the environment, every Nth counted allocation also records its
+// call stack, and AllocationSites() names the places that allocate most. Off by default: a backtrace
+// per allocation slows the frame down.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Bench {
 
@@ -16,5 +22,18 @@ void StartCounting();
 void StopCounting();
 // The totals so far (of the counted thread).
 Allocations CountedAllocations();
+
+// Whether call stacks are being recorded (ARROW_BENCH_ALLOC_SITES set).
+bool RecordingSites();
+
+struct AllocationSite {
+    std::string where;        // the innermost frames of the game or engine, "f (file:line) < caller < ..."
+    std::uint64_t count = 0;  // allocations recorded there, scaled back by the sampling interval
+    std::uint64_t bytes = 0;
+};
+
+// The recorded stacks grouped by their innermost frames outside the allocator and the standard
+// library, most allocations first. Call after StopCounting (it allocates).
+std::vector<AllocationSite> AllocationSites(std::size_t most, int callers = 3);
 
 }  // namespace Bench

@@ -107,6 +107,19 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
               Format("%d of %d frames allocate nothing; the recorded sounds and log lines are counted "
                      "(their lists grow by doubling)",
                      zero, frames));
+    if (!Bench::RecordingSites()) return;
+    const auto sites = Bench::AllocationSites(60, 5);
+    std::string top;
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        std::fprintf(stderr, "  %8.2f per frame  %s\n", static_cast<double>(sites[i].count) / frames,
+                     sites[i].where.c_str());
+        if (i < 5)
+            top += Format("%s%.2f: %s", i ? "; " : "", static_cast<double>(sites[i].count) / frames,
+                          sites[i].where.c_str());
+    }
+    table.Add("top allocation sites per steady headless battle frame (ARROW_BENCH_ALLOC_SITES)",
+              top.empty() ? "none" : top,
+              "allocations per frame at each site, innermost game or engine frames");
 }
 
 void RenderedBattle(Bench::BenchTable& table, int frames, bool sdlBlitters = false) {

@@ -24,7 +24,7 @@ class StackedLabel : public Engine::Component {
     }
     int Lane() const { return lane_; }
 
-    static inline std::set<int> taken;
+    static inline std::set<int, std::less<int>, Engine::PoolAllocator<int>> taken;
     static inline Engine::StaticReset resetLanes{Engine::ResetScope::Process, [] { taken.clear(); }};
 
   protected:

@@ -48,8 +48,15 @@ const char* TrickLegend::BodyFor(ArrowState s) {
 }
 
 bool TrickLegend::Seen(ArrowState s) const {
-    const std::string n = "," + Name(s) + ",";
-    return ("," + seen_ + ",").find(n) != std::string::npos;
+    // seen_ is a comma-separated list of names; looked up in place, as every frame asks.
+    const std::string_view name = Engine::EnumName(s);
+    std::string_view rest = seen_;
+    for (;;) {
+        const auto comma = rest.find(',');
+        if (rest.substr(0, comma) == name) return true;
+        if (comma == std::string_view::npos) return false;
+        rest.remove_prefix(comma + 1);
+    }
 }
 
 void TrickLegend::Start() {

@@ -227,6 +227,23 @@ TEST_F(TweenTest, CallbacksMayKillAndCreateTweens) {
     EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
+TEST_F(TweenTest, HandlersKeepTheirCapturesAndState) {
+    // A capture larger than a std::function keeps in place, a mutable lambda's own counter, and
+    // empty handlers (which are none).
+    std::vector<std::string> log;
+    const std::string a = "a capture longer than the small-string buffer", b = "b", c = "c";
+    Transform& t = NewTransform();
+    DOMove(t, {1, 0, 0}, 2.5f * static_cast<float>(kFrame))
+        .OnUpdate([&log, n = 0]() mutable { log.push_back("update " + std::to_string(++n)); })
+        .OnComplete([&log, a, b, c] { log.push_back(a + b + c); })
+        .OnKill(std::function<void()>());
+    Tween none = DOMove(t, {2, 0, 0}, 1).OnComplete(std::function<void()>()).OnKill(nullptr);
+    Frames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"update 1", "update 2", "update 3", a + "bc"}));
+    none.Kill(true);  // its empty handlers are simply not there
+    EXPECT_FALSE(none.IsActive());
+}
+
 class Holder : public Component {
     AR_COMPONENT(Holder)
   public:

@@ -85,7 +85,7 @@ bool Animation::Play(const std::string& name) {
         return true;
     });
     if (keep) return true;
-    auto s = std::make_shared<State>();
+    auto s = MakePooled<State>();
     s->clip = found;
     s->order = nextOrder_++;
     Bind(*s);
@@ -250,7 +250,7 @@ void Animation::Advance(float deltaTime) {
     std::vector<Due> due;
     // Lower layers first, so that the higher layer's values are the ones left standing.
     // Ordered in a buffer kept from frame to frame (taken out of the member: a nested call gets its own).
-    std::vector<std::shared_ptr<State>> states = std::move(statesScratch_);
+    PooledVector<std::shared_ptr<State>> states = std::move(statesScratch_);
     states.assign(playing_.begin(), playing_.end());
     // A stable insertion sort: a handful of clips, and std::stable_sort would take a buffer each frame.
     const auto earlier = [](const auto& a, const auto& b) {

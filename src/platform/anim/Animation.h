@@ -63,7 +63,7 @@ class Animation : public Component {
         Ref<Transform> transform;
         Ref<Graphic> graphic;
         Ref<Image> image;
-        std::vector<Ref<Component>> colliders;  // ClipSwitchable ones
+        PooledVector<Ref<Component>> colliders;  // ClipSwitchable ones
         bool ok = false;
     };
     struct State {
@@ -71,7 +71,7 @@ class Animation : public Component {
         double time = 0;
         bool fresh = true;  // not sampled yet: shows its first key in the frame it was started
         std::uint64_t order = 0;
-        std::vector<Binding> bindings;
+        PooledVector<Binding> bindings;
     };
 
     std::shared_ptr<const AnimationClip> FindClip(const std::string& name) const;
@@ -80,8 +80,8 @@ class Animation : public Component {
     void FireEvent(const AnimationClip& clip, const ClipEvent& e);
     void Report(const AnimationClip& clip, const std::string& pointer, const std::string& what);
 
-    std::vector<std::shared_ptr<State>> playing_;
-    std::vector<std::shared_ptr<State>> statesScratch_;  // Advance's ordering buffer
+    PooledVector<std::shared_ptr<State>> playing_;
+    PooledVector<std::shared_ptr<State>> statesScratch_;  // Advance's ordering buffer
     std::uint64_t nextOrder_ = 0;
     std::set<std::string> reported_;  // broken bindings already logged, by clip and JSON pointer
 };

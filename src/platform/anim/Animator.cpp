@@ -170,7 +170,7 @@ void Animator::FireEvents(const AnimationClipData& clip, float from, float to, b
 }
 
 void Animator::Fire(const AnimationClipData& clip, const AnimationClipData::Event& e) {
-    std::vector<Ref<Component>> listeners;
+    PooledVector<Ref<Component>> listeners;
     for (const auto& c : gameObject().Components())
         listeners.emplace_back(c.get());
     bool received = false;

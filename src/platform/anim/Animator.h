@@ -72,7 +72,7 @@ class Animator : public Component {
     bool startFired_ = false;    // the events at the state's time 0 have been fired
     std::uint64_t entries_ = 0;  // counts state entries, to notice a change made by an event
     std::map<std::string, bool> bools_;
-    std::set<std::string> triggers_;
+    std::set<std::string, std::less<>, PoolAllocator<std::string>> triggers_;
     std::set<std::string> reported_;
     const SpriteAsset* shown_ = nullptr;
 };

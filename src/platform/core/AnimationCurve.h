@@ -2,6 +2,8 @@
 // AnimationCurve: keyframes with tangents, evaluated as cubic Hermite segments (clamped at the ends).
 #include <vector>
 
+#include "platform/core/SmallPool.h"
+
 namespace Engine {
 
 struct Keyframe {
@@ -17,12 +19,12 @@ class AnimationCurve {
     static AnimationCurve Linear(float t0 = 0, float v0 = 0, float t1 = 1, float v1 = 1);
 
     float Evaluate(float time) const;
-    const std::vector<Keyframe>& keys() const { return keys_; }
-    std::vector<Keyframe>& keys() { return keys_; }
+    const PooledVector<Keyframe>& keys() const { return keys_; }
+    PooledVector<Keyframe>& keys() { return keys_; }
     bool empty() const { return keys_.empty(); }
 
   private:
-    std::vector<Keyframe> keys_;
+    PooledVector<Keyframe> keys_;  // curves are copied with every prefab copy and tween
 };
 
 }  // namespace Engine

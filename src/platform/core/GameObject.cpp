@@ -17,7 +17,7 @@ int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
 static StaticReset resetVersions{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {
+GameObject::GameObject(std::string_view name) : name_(&Intern(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->owner_ = this;
@@ -182,7 +182,7 @@ GameObject* GameObject::Find(const std::string& name) {
 }
 
 std::string GameObject::Path() const {
-    std::string p = name_;
+    std::string p = *name_;
     for (const Transform* t = transform_->parent(); t; t = t->parent())
         p = t->gameObject().name() + "/" + p;
     return p;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/InternedString.h"
 #include "platform/core/Transform.h"
 
 namespace Engine {
@@ -15,11 +16,11 @@ class Scene;
 
 class GameObject : public Object {
   public:
-    explicit GameObject(std::string name);
+    explicit GameObject(std::string_view name);
     ~GameObject() override;
 
-    const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& name() const { return *name_; }
+    void SetName(std::string_view n) { name_ = &Intern(n); }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
     bool CompareTag(const std::string& t) const { return tag_ == t; }
@@ -59,8 +60,7 @@ class GameObject : public Object {
     // Self first, then descendants depth first. Inactive objects are skipped unless asked for.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        auto all = GetComponentsInChildren<T>(includeInactive);
-        return all.empty() ? nullptr : all.front();
+        return FirstInChildren<T>(*this, includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -74,7 +74,7 @@ class GameObject : public Object {
             if (auto* c = t->gameObject().GetComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const PooledVector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     // First active object with this name in any loaded scene.
     static GameObject* Find(const std::string& name);
@@ -131,6 +131,16 @@ class GameObject : public Object {
         for (Transform* child : go.transform_->Children())
             CollectInChildren<T>(child->gameObject(), includeInactive, out);
     }
+    // The first that CollectInChildren would collect, without a list.
+    template <class T>
+    static T* FirstInChildren(const GameObject& go, bool includeInactive) {
+        if (!includeInactive && !go.activeInHierarchy()) return nullptr;
+        for (auto& c : go.components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) return t;
+        for (Transform* child : go.transform_->Children())
+            if (T* t = FirstInChildren<T>(child->gameObject(), includeInactive)) return t;
+        return nullptr;
+    }
     Component* Attach(std::unique_ptr<Component> c);
     void CacheActive() const;
     void ActivateTree();
@@ -140,7 +150,7 @@ class GameObject : public Object {
     static std::uint64_t stateVersion_;
     static int quietLive_;
 
-    std::string name_;
+    const std::string* name_;  // shared: every copy of a prefab has the same names
     std::string tag_;
     friend class Scene;
     bool activeSelf_ = true;
@@ -150,7 +160,7 @@ class GameObject : public Object {
     mutable std::uint64_t activeVersion_ = 0;
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    PooledVector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

@@ -8,7 +8,7 @@ namespace {
 std::uint64_t g_nextId = 1;
 }
 
-Object::Object() : life_(std::make_shared<Life>()), id_(g_nextId++) {
+Object::Object() : life_(MakePooled<Life>()), id_(g_nextId++) {
     life_->object = this;
 }
 
@@ -17,7 +17,7 @@ Object::~Object() {
 }
 
 void RefBase::ThrowNull() const {
-    throw SceneFault("null reference: " + (label_.empty() ? std::string("(unnamed field)") : label_) +
+    throw SceneFault("null reference: " + (label_->empty() ? std::string("(unnamed field)") : *label_) +
                      " is not set or its target was destroyed");
 }
 

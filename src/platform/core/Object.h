@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/SmallPool.h"
+
 namespace Engine {
 
 class Object;
@@ -27,6 +29,11 @@ class Object {
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects and components come and go every second of a play (labels, arrows, particles): their
+    // memory is recycled by size instead of going back to the heap.
+    static void* operator new(std::size_t bytes) { return SmallPool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { SmallPool::Free(p, bytes); }
 
     const std::shared_ptr<Life>& LifeRecord() const { return life_; }
     std::uint64_t InstanceId() const { return id_; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/core/InternedString.h"
 #include "platform/core/Object.h"
 
 namespace Engine {
@@ -12,7 +13,7 @@ namespace Engine {
 class RefBase {
   public:
     RefBase() = default;
-    explicit RefBase(std::string label) : label_(std::move(label)) {}
+    explicit RefBase(std::string_view label) : label_(&Intern(label)) {}
     // Copying a Ref copies the target, never the label: a field keeps the name it was declared with.
     RefBase(const RefBase& o) : life_(o.life_), target_(o.target_) {}
     RefBase& operator=(const RefBase& o) {
@@ -21,8 +22,9 @@ class RefBase {
         return *this;
     }
 
-    const std::string& Label() const { return label_; }
-    void SetLabel(std::string label) { label_ = std::move(label); }
+    const std::string& Label() const { return *label_; }
+    // Labels are shared: every instance of a field carries the same text.
+    void SetLabel(std::string_view label) { label_ = &Intern(label); }
     bool IsAlive() const { return life_ && life_->object != nullptr; }
     Object* RawObject() const { return IsAlive() ? life_->object : nullptr; }
     void Reset() {
@@ -45,7 +47,8 @@ class RefBase {
   private:
     std::shared_ptr<Life> life_;
     void* target_ = nullptr;
-    std::string label_;
+    static inline const std::string noLabel_;
+    const std::string* label_ = &noLabel_;
 };
 
 template <class T>
@@ -54,7 +57,7 @@ class Ref : public RefBase {
     using element_type = T;
     Ref() = default;
     Ref(T* p) { Set(p); }  // NOLINT: assigning a pointer to a reference field is the common case
-    explicit Ref(std::string label) : RefBase(std::move(label)) {}
+    explicit Ref(std::string_view label) : RefBase(label) {}
     Ref(const Ref&) = default;
     Ref& operator=(const Ref&) = default;
     Ref& operator=(T* p) {

@@ -10,8 +10,8 @@ Scene::~Scene() {
     DestroyAll();
 }
 
-GameObject* Scene::CreateObject(std::string name) {
-    auto go = std::make_unique<GameObject>(std::move(name));
+GameObject* Scene::CreateObject(std::string_view name) {
+    auto go = std::make_unique<GameObject>(name);
     GameObject* raw = go.get();
     Adopt(std::move(go));
     AddRoot(raw);

@@ -22,7 +22,7 @@ class Scene {
 
     const std::vector<GameObject*>& Roots() const { return roots_; }
     // Creates an object at the root of this scene.
-    GameObject* CreateObject(std::string name);
+    GameObject* CreateObject(std::string_view name);
 
     // Engine side: ownership moves with reparenting between scenes.
     void Adopt(std::unique_ptr<GameObject> go);

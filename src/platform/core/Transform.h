@@ -71,7 +71,7 @@ class Transform : public Component {
     void SetParent(Transform* parent, bool worldPositionStays = true);
     std::size_t childCount() const { return children_.size(); }
     Transform* GetChild(std::size_t i) const { return children_.at(i); }
-    const std::vector<Transform*>& Children() const { return children_; }
+    const PooledVector<Transform*>& Children() const { return children_; }
     // Direct child by name; "a/b/c" walks down the tree.
     Transform* Find(const std::string& path) const;
     int GetSiblingIndex() const;
@@ -115,7 +115,7 @@ class Transform : public Component {
     Vector3 scale_{1, 1, 1};
     std::optional<RectData> rect_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    PooledVector<Transform*> children_;
     // World values remembered until PoseChanged. Only a transform whose matrix is fresh keeps any (and
     // then so do all its ancestors), so a transform with nothing fresh has nothing fresh below it.
     enum : std::uint8_t { kMatrix = 1, kInverse = 2, kZ = 4, kEuler = 8 };

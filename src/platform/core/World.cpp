@@ -163,10 +163,10 @@ std::shared_ptr<AsyncOperation> World::UnloadSceneAsync(int buildIndex) {
     return op;
 }
 
-GameObject* World::CreateObject(std::string name, Transform* parent) {
+GameObject* World::CreateObject(std::string_view name, Transform* parent) {
     Scene* scene = parent ? parent->gameObject().scene() : ActiveScene();
-    if (!scene) throw SceneFault("cannot create '" + name + "': no scene is loaded");
-    GameObject* go = scene->CreateObject(std::move(name));
+    if (!scene) throw SceneFault("cannot create '" + std::string(name) + "': no scene is loaded");
+    GameObject* go = scene->CreateObject(name);
     if (parent) go->transform().SetParent(parent, false);
     return go;
 }

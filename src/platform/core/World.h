@@ -139,7 +139,7 @@ class World {
     void SetSceneLoader(SceneLoader loader) { loader_ = std::move(loader); }
 
     // Objects.
-    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    GameObject* CreateObject(std::string_view name, Transform* parent = nullptr);
     void Destroy(Object* obj, float delaySeconds = 0);
     // Destroys at once (engine use: scene unload, tests).
     void DestroyImmediate(Object* obj);

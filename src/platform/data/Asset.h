@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/InternedString.h"
 #include "platform/core/Object.h"
 #include "platform/data/AssetDatabase.h"
 
@@ -14,7 +15,7 @@ class AssetBase {
     virtual ~AssetBase() = default;
 
     // The path relative to the assets folder; empty when no asset is set.
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return *path_; }
     virtual bool IsSet() const = 0;
     // Loads the asset through the database (throws SceneFault on a missing or broken file).
     virtual void Load(AssetDatabase& assets, const std::string& relativePath) = 0;
@@ -23,7 +24,9 @@ class AssetBase {
     virtual void CopyFrom(const AssetBase& other) = 0;
 
   protected:
-    std::string path_;
+    // Shared: every copy of a prefab carries the paths of its assets.
+    static inline const std::string noPath_;
+    const std::string* path_ = &noPath_;
 };
 
 template <class T>
@@ -31,8 +34,8 @@ class Asset : public AssetBase {
   public:
     using asset_type = T;
     Asset() = default;
-    Asset(std::shared_ptr<const T> value, std::string path) : value_(std::move(value)) {
-        path_ = std::move(path);
+    Asset(std::shared_ptr<const T> value, std::string_view path) : value_(std::move(value)) {
+        path_ = &Intern(path);
     }
 
     const T* Get() const { return value_.get(); }
@@ -44,11 +47,11 @@ class Asset : public AssetBase {
     bool IsSet() const override { return value_ != nullptr; }
     void Load(AssetDatabase& assets, const std::string& relativePath) override {
         value_ = assets.Load<T>(relativePath);
-        path_ = AssetDatabase::NormalizePath(relativePath);
+        path_ = &Intern(AssetDatabase::NormalizePath(relativePath));
     }
     void Clear() override {
         value_.reset();
-        path_.clear();
+        path_ = &noPath_;
     }
     void CopyFrom(const AssetBase& other) override { *this = static_cast<const Asset&>(other); }
 

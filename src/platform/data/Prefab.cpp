@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/InternedString.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetDatabase.h"
@@ -12,7 +13,7 @@
 namespace Engine {
 
 void PrefabBase::Set(std::shared_ptr<const PrefabAsset> asset) {
-    path_ = asset ? asset->path : std::string();
+    path_ = asset ? &Intern(asset->path) : &noPath_;
     asset_ = std::move(asset);
 }
 

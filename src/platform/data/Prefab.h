@@ -24,7 +24,7 @@ class PrefabBase {
   public:
     virtual ~PrefabBase() = default;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return *path_; }
     const std::shared_ptr<const PrefabAsset>& asset() const { return asset_; }
     bool IsSet() const { return asset_ != nullptr; }
     explicit operator bool() const { return IsSet(); }
@@ -37,7 +37,8 @@ class PrefabBase {
     virtual const PrefabRootType& RootType() const;
 
   private:
-    std::string path_;
+    static inline const std::string noPath_;
+    const std::string* path_ = &noPath_;  // shared: every copy of a prefab carries it
     std::shared_ptr<const PrefabAsset> asset_;
 };
 

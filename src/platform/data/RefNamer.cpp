@@ -1,45 +1,46 @@
 #include "platform/data/RefNamer.h"
 
-#include <utility>
-
-#include <utility>
+#include <charconv>
 
 #include "platform/data/EventList.h"
 
 namespace Engine {
 
+void RefNamer::Name(Component& component) {
+    label_.assign(component.TypeName());
+    marks_.clear();
+    component.Reflect(*this);
+}
+
 bool RefNamer::Enter(const char* name) {
-    // Built with append: GCC 12 reports a false -Wrestrict on operator+ of a temporary at -O2/-O3.
-    std::string part = path_.empty() ? "" : ".";
-    part.append(name);
-    path_.push_back(std::move(part));
+    marks_.push_back(label_.size());
+    label_ += '.';
+    label_ += name;
     return true;
 }
 
 void RefNamer::EnterIndex(std::size_t index) {
-    // Appended piece by piece: GCC 12 reports a false -Wrestrict on "[" + to_string(i) at -O2/-O3.
-    std::string part = "[";
-    part += std::to_string(index);
-    part += ']';
-    path_.push_back(std::move(part));
+    marks_.push_back(label_.size());
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    label_ += '[';
+    label_.append(digits, end);
+    label_ += ']';
 }
 
 void RefNamer::Visit(EventList& v) {
-    const std::string base = Label();
-    for (std::size_t i = 0; i < v.Entries().size(); ++i)
-        v.Entries()[i].target.SetLabel(base + "[" + std::to_string(i) + "].target");
-}
-
-std::string RefNamer::Label() const {
-    std::string label = typeName_ + ".";
-    for (const auto& p : path_)
-        label += p;
-    return label;
+    for (std::size_t i = 0; i < v.Entries().size(); ++i) {
+        EnterIndex(i);
+        label_ += ".target";
+        v.Entries()[i].target.SetLabel(Label());
+        Pop();
+    }
 }
 
 void NameRefs(Component& component) {
-    RefNamer namer(component.TypeName());
-    component.Reflect(namer);
+    // One namer per thread, reused: naming a new object's fields allocates nothing once its labels are known.
+    thread_local RefNamer namer;
+    namer.Name(component);
 }
 
 }  // namespace Engine

@@ -11,13 +11,18 @@ namespace Engine {
 
 class RefNamer : public FieldVisitor {
   public:
-    explicit RefNamer(std::string typeName) : typeName_(std::move(typeName)) {}
+    RefNamer() = default;
+    explicit RefNamer(std::string typeName) { label_ = std::move(typeName); }
+
+    // Labels the Ref fields of one component; a namer is reused from component to component, so
+    // that its buffers are made once.
+    void Name(Component& component);
 
     bool Enter(const char* name) override;
-    void Leave() override { path_.pop_back(); }
+    void Leave() override { Pop(); }
     std::size_t BeginList(std::size_t currentSize) override { return currentSize; }
     void EnterIndex(std::size_t index) override;
-    void LeaveIndex() override { path_.pop_back(); }
+    void LeaveIndex() override { Pop(); }
     void EndList() override {}
     void BeginRecord() override {}
     void EndRecord() override {}
@@ -38,10 +43,15 @@ class RefNamer : public FieldVisitor {
     void VisitAsset(AssetBase&) override {}
 
   private:
-    std::string Label() const;
+    // "TypeName." and the path so far.
+    std::string_view Label() const { return label_; }
+    void Pop() {
+        label_.resize(marks_.back());
+        marks_.pop_back();
+    }
 
-    std::string typeName_;
-    std::vector<std::string> path_;
+    std::string label_;               // the type's name, then each entered field appended
+    std::vector<std::size_t> marks_;  // the label's length before each entered field
 };
 
 // Runs the naming pass over one component's fields.

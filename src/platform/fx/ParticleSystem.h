@@ -63,7 +63,7 @@ class ParticleSystem : public Component {
     // Advances by `deltaTime` seconds: moves and ages the particles, then emits.
     void Simulate(float deltaTime);
 
-    const std::vector<Particle>& Particles() const { return particles_; }
+    const PooledVector<Particle>& Particles() const { return particles_; }
     Vector2 WorldPosition(const Particle& p) const;
     Color ColorOf(const Particle& p) const;
     float SizeOf(const Particle& p) const;
@@ -78,12 +78,12 @@ class ParticleSystem : public Component {
     float gravityModifier = 0;  // times the physics gravity
     float drag = 0;             // speed lost per second, as a factor
     float rateOverTime = 10;    // particles per second while emitting
-    std::vector<Burst> bursts;
-    float angle = 90;                         // emission direction in degrees in the object's space (90 = up)
-    float spread = 30;                        // full width of the cone, degrees
-    float radius = 0;                         // particles start within this disc
-    std::vector<ColorKey> colorOverLifetime;  // multiplies startColor; empty: constant
-    AnimationCurve sizeOverLifetime;          // multiplies the size; empty: constant
+    PooledVector<Burst> bursts;
+    float angle = 90;   // emission direction in degrees in the object's space (90 = up)
+    float spread = 30;  // full width of the cone, degrees
+    float radius = 0;   // particles start within this disc
+    PooledVector<ColorKey> colorOverLifetime;  // multiplies startColor; empty: constant
+    AnimationCurve sizeOverLifetime;           // multiplies the size; empty: constant
     SimulationSpace simulationSpace = SimulationSpace::World;
     Blend blend = Blend::Alpha;
     Asset<SpriteAsset> sprite;
@@ -101,7 +101,7 @@ class ParticleSystem : public Component {
     float Range(Vector2 minMax);
 
     ParticleSystems* system_ = nullptr;
-    std::vector<Particle> particles_;
+    PooledVector<Particle> particles_;
     std::mt19937 random_;
     bool seeded_ = false;
     bool playing_ = false, emitting_ = false;

@@ -242,8 +242,9 @@ void Input::BeginFrame() {
 
     // A change that would undo one already made this frame (down then up) waits for the next frame,
     // so that every press is seen for at least one frame.
-    std::vector<Event> later;
-    std::set<int> keysChanged, fingersChanged, padChanged;
+    std::vector<Event>& later = laterSpare_;  // its buffer is kept from frame to frame
+    later.clear();
+    std::set<int, std::less<int>, PoolAllocator<int>> keysChanged, fingersChanged, padChanged;
     bool mouseChanged = false;
     for (const Event& e : queue_) {
         switch (e.kind) {
@@ -348,7 +349,8 @@ void Input::BeginFrame() {
             }
         }
     }
-    queue_ = std::move(later);
+    queue_.swap(later);
+    later.clear();
 
     // A captured press is freed in the frame after its release, so its release stays hidden too.
     if (mouseUp_ && IsCaptured(-1)) {

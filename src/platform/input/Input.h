@@ -250,6 +250,7 @@ class Input : public System {
         TouchPhase phase = TouchPhase::Began;
     };
     std::vector<Event> queue_;
+    std::vector<Event> laterSpare_;
     bool held_[static_cast<int>(KeyCode::Count)] = {};
     bool down_[static_cast<int>(KeyCode::Count)] = {};
     bool up_[static_cast<int>(KeyCode::Count)] = {};

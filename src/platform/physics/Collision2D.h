@@ -22,8 +22,8 @@ struct Collision2D {
     Collider2D* otherCollider = nullptr;  // this side's collider
     Rigidbody2D* rigidbody = nullptr;     // the other collider's body, if any
     Rigidbody2D* otherRigidbody = nullptr;
-    std::vector<ContactPoint2D> contacts;  // empty on exit
-    Vector2 relativeVelocity;              // the other body's velocity minus this one's, as they met
+    PooledVector<ContactPoint2D> contacts;  // empty on exit
+    Vector2 relativeVelocity;               // the other body's velocity minus this one's, as they met
 
     GameObject& gameObject() const;  // the other collider's object
     Transform& transform() const { return gameObject().transform(); }

@@ -157,8 +157,8 @@ void PhysicsWorld::Remove(Collider2D& c) {
 
 Rigidbody2D* PhysicsWorld::Impl::NearestBody(const Collider2D& c) const {
     for (const Transform* t = &c.transform(); t; t = t->parent())
-        for (Rigidbody2D* rb : t->gameObject().GetComponents<Rigidbody2D>())
-            if (rb->body_) return rb;
+        for (const auto& c : t->gameObject().Components())  // walked in place: bodies are made often
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->body_) return rb;
     return nullptr;
 }
 
@@ -203,7 +203,7 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
 
 void PhysicsWorld::Impl::DestroyBody(Rigidbody2D& rb, bool rehome) {
     if (!rb.body_) return;
-    std::vector<Collider2D*> moved;
+    PooledVector<Collider2D*> moved;
     for (Collider2D* c : colliders)
         if (c->attached_ == &rb) {
             // The fixtures go with the body.

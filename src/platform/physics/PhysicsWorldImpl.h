@@ -34,7 +34,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         bool trigger = false;
         Ref<Collider2D> a, b;
         std::uint64_t idA = 0, idB = 0;
-        std::vector<ContactPoint2D> points;  // normals point from a to b
+        PooledVector<ContactPoint2D> points;  // normals point from a to b
         Vector2 velocityA, velocityB;
     };
     // A touching pair of colliders (ordered ids) and whether it is a trigger contact.
@@ -78,9 +78,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // The listeners of the object being told, one list per nesting of deliveries (kept for reuse).
     std::deque<std::vector<Ref<Component>>> listenerLists;  // a deque: growing keeps the lists in place
     std::size_t deliveryDepth = 0;
-    std::map<PairKey, Touch> touching;
-    std::set<std::uint64_t> rebuilt;  // colliders whose fixture changed since the last dispatch
-    int suppressEnds = 0;             // our own fixture changes end contacts that still hold
+    std::map<PairKey, Touch, std::less<PairKey>, PoolAllocator<std::pair<const PairKey, Touch>>> touching;
+    std::set<std::uint64_t, std::less<>, PoolAllocator<std::uint64_t>>
+        rebuilt;           // colliders whose fixture changed since the last dispatch
+    int suppressEnds = 0;  // our own fixture changes end contacts that still hold
 };
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #include "platform/render/UiTweens.h"
 
+#include "platform/core/SmallPool.h"
 #include "platform/render/Graphic.h"
 #include "platform/render/Image.h"
 #include "platform/tween/TweenManager.h"
@@ -12,7 +13,7 @@ Tween DOFade(Graphic& g, float alpha, float duration) {
         c.a = a;
         p->SetColor(c);
     };
-    return TweenManager::Start(&g, duration, std::make_shared<LerpDriver<float>>(g.color().a, alpha, set));
+    return TweenManager::Start(&g, duration, MakePooled<LerpDriver<float>>(g.color().a, alpha, set));
 }
 
 namespace {
@@ -29,13 +30,13 @@ class ColorDriver : public TweenDriver {
 }  // namespace
 
 Tween DOColor(Graphic& g, Color end, float duration) {
-    return TweenManager::Start(&g, duration, std::make_shared<ColorDriver>(g, end));
+    return TweenManager::Start(&g, duration, MakePooled<ColorDriver>(g, end));
 }
 
 Tween DOFillAmount(Image& image, float fill, float duration) {
     return TweenManager::Start(&image, duration,
-                               std::make_shared<LerpDriver<float>>(
-                                   image.fillAmount(), fill, [p = &image](float f) { p->SetFillAmount(f); }));
+                               MakePooled<LerpDriver<float>>(image.fillAmount(), fill,
+                                                             [p = &image](float f) { p->SetFillAmount(f); }));
 }
 
 }  // namespace Engine

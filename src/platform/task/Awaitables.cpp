@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/core/SmallPool.h"
 #include "platform/core/World.h"
 #include "platform/task/TaskScheduler.h"
 
@@ -68,7 +69,7 @@ class OperationWait : public WaitNode {
 
 template <class W, class... A>
 SchedulerWait Make(CancellationToken token, A&&... args) {
-    auto node = std::make_shared<W>(std::forward<A>(args)...);
+    auto node = MakePooled<W>(std::forward<A>(args)...);
     node->token = std::move(token);
     return SchedulerWait(std::move(node));
 }

@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/core/SmallPool.h"
+
 namespace Engine {
 
 class OperationCanceled : public std::exception {
@@ -30,7 +32,7 @@ class CancellationToken {
 
 class CancellationTokenSource {
   public:
-    CancellationTokenSource() : state_(std::make_shared<bool>(false)) {}
+    CancellationTokenSource() : state_(MakePooled<bool>(false)) {}
 
     // Cancelling twice is harmless; there is no way back.
     void Cancel() { *state_ = true; }

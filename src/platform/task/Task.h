@@ -32,6 +32,10 @@ class TaskPromiseBase {
     TaskPromiseBase(const TaskPromiseBase&) = delete;
     TaskPromiseBase& operator=(const TaskPromiseBase&) = delete;
 
+    // Coroutine frames: short-lived sequences start every second, their memory is recycled by size.
+    static void* operator new(std::size_t bytes) { return SmallPool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { SmallPool::Free(p, bytes); }
+
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
         template <class P>
@@ -76,7 +80,7 @@ class TaskPromiseBase {
 
     TaskScheduler* scheduler_ = nullptr;  // cleared when the scheduler goes away first
     TaskPromiseBase* parent_ = nullptr;   // the coroutine suspended on this task, if any
-    std::vector<std::shared_ptr<Life>> owners_;
+    PooledVector<std::shared_ptr<Life>> owners_;
     std::exception_ptr exception_;
     bool done_ = false;
     bool detached_ = false;  // owned by the scheduler: no Task handle refers to it

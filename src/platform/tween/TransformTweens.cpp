@@ -7,6 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/core/SmallPool.h"
 #include "platform/core/StaticReset.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/TweenManager.h"
@@ -17,7 +18,7 @@ namespace {
 
 template <class V, class Set>
 Tween Lerp(Object* target, V start, V end, float duration, Set set) {
-    return TweenManager::Start(target, duration, std::make_shared<LerpDriver<V>>(start, end, std::move(set)));
+    return TweenManager::Start(target, duration, MakePooled<LerpDriver<V>>(start, end, std::move(set)));
 }
 
 class RoundedIntDriver : public TweenDriver {
@@ -38,7 +39,7 @@ class RoundedIntDriver : public TweenDriver {
 // A precomputed path of offsets: out from the origin, bouncing, and back to the origin.
 class ShakeDriver : public TweenDriver {
   public:
-    ShakeDriver(Transform& t, std::vector<Vector2> path, bool snapping)
+    ShakeDriver(Transform& t, PooledVector<Vector2> path, bool snapping)
         : t_(t), origin_(t.localPosition()), path_(std::move(path)), snapping_(snapping) {}
     void Apply(float progress) override {
         const float segments = static_cast<float>(path_.size() - 1);
@@ -53,7 +54,7 @@ class ShakeDriver : public TweenDriver {
   private:
     Transform& t_;
     Vector3 origin_;
-    std::vector<Vector2> path_;
+    PooledVector<Vector2> path_;
     bool snapping_;
 };
 
@@ -105,7 +106,7 @@ Tween DOShakePosition(Transform& t, float duration, float strength, int vibrato,
     if (!g_screenShake && MovesTheScreen(t)) strength = 0;
     randomness = std::clamp(randomness, 0.0f, 180.0f);
     const int shakes = std::max(2, static_cast<int>(static_cast<float>(vibrato) * duration));
-    std::vector<Vector2> path;
+    PooledVector<Vector2> path;
     path.reserve(static_cast<std::size_t>(shakes) + 2);
     path.push_back({0, 0});
     float angle = Random::Range(0.0f, 360.0f);
@@ -118,7 +119,7 @@ Tween DOShakePosition(Transform& t, float duration, float strength, int vibrato,
         angle += 180.0f + Random::Range(-randomness, randomness);
     }
     path.push_back({0, 0});
-    return TweenManager::Start(&t, duration, std::make_shared<ShakeDriver>(t, std::move(path), snapping))
+    return TweenManager::Start(&t, duration, MakePooled<ShakeDriver>(t, std::move(path), snapping))
         .SetEase(Ease::Linear);
 }
 
@@ -132,7 +133,7 @@ Tween DOTweenTo(Object* target, std::function<int()> getter, std::function<void(
                 float duration) {
     if (!getter || !setter) throw std::invalid_argument("DOTweenTo needs a getter and a setter");
     return TweenManager::Start(target, duration,
-                               std::make_shared<RoundedIntDriver>(getter(), end, std::move(setter)));
+                               MakePooled<RoundedIntDriver>(getter(), end, std::move(setter)));
 }
 
 }  // namespace Engine

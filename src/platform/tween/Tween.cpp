@@ -1,5 +1,6 @@
 #include "platform/tween/Tween.h"
 
+#include "platform/core/SmallPool.h"
 #include "platform/tween/TweenCore.h"
 
 namespace Engine {
@@ -44,19 +45,13 @@ Tween& Tween::SetDelay(float seconds) {
     return *this;
 }
 
-Tween& Tween::OnUpdate(std::function<void()> callback) {
-    if (core_ && core_->IsActive()) core_->SetOnUpdate(std::move(callback));
-    return *this;
-}
-
-Tween& Tween::OnComplete(std::function<void()> callback) {
-    if (core_ && core_->IsActive()) core_->SetOnComplete(std::move(callback));
-    return *this;
-}
-
-Tween& Tween::OnKill(std::function<void()> callback) {
-    if (core_ && core_->IsActive()) core_->SetOnKill(std::move(callback));
-    return *this;
+void Tween::SetHandler(Handler which, TweenCallback::Ptr callback) {
+    if (which == Handler::Update)
+        core_->SetOnUpdate(std::move(callback));
+    else if (which == Handler::Complete)
+        core_->SetOnComplete(std::move(callback));
+    else
+        core_->SetOnKill(std::move(callback));
 }
 
 Tween& Tween::SetLink(const Object& owner) {
@@ -70,7 +65,7 @@ void Tween::Kill(bool complete) const {
 }
 
 SchedulerWait Tween::AwaitCompletion(CancellationToken token) const {
-    auto node = std::make_shared<TweenEndWait>(core_);
+    auto node = MakePooled<TweenEndWait>(core_);
     node->token = std::move(token);
     return SchedulerWait(std::move(node));
 }

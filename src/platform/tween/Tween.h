@@ -11,6 +11,7 @@
 
 #include "platform/task/Awaitables.h"
 #include "platform/tween/Ease.h"
+#include "platform/tween/TweenCallback.h"
 
 namespace Engine {
 
@@ -35,9 +36,21 @@ class Tween {
     // True: runs on unscaled time (menus while the game is paused).
     Tween& SetUpdate(bool unscaledTime);
     Tween& SetDelay(float seconds);
-    Tween& OnUpdate(std::function<void()> callback);
-    Tween& OnComplete(std::function<void()> callback);
-    Tween& OnKill(std::function<void()> callback);
+    template <class F>
+    Tween& OnUpdate(F&& callback) {
+        if (Active()) SetHandler(Handler::Update, TweenCallback::Make(std::forward<F>(callback)));
+        return *this;
+    }
+    template <class F>
+    Tween& OnComplete(F&& callback) {
+        if (Active()) SetHandler(Handler::Complete, TweenCallback::Make(std::forward<F>(callback)));
+        return *this;
+    }
+    template <class F>
+    Tween& OnKill(F&& callback) {
+        if (Active()) SetHandler(Handler::Kill, TweenCallback::Make(std::forward<F>(callback)));
+        return *this;
+    }
     // Links the tween to `owner` as well as its target: once either is destroyed the tween ends
     // without a callback. For callbacks that capture an object other than the target.
     Tween& SetLink(const Object& owner);
@@ -54,6 +67,11 @@ class Tween {
     const std::shared_ptr<TweenCore>& Core() const noexcept { return core_; }
 
   private:
+    enum class Handler { Update, Complete, Kill };
+    // A handler is only taken while the tween runs.
+    bool Active() const { return core_ && IsActive(); }
+    void SetHandler(Handler which, TweenCallback::Ptr callback);
+
     std::shared_ptr<TweenCore> core_;
 };
 

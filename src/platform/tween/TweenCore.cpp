@@ -1,4 +1,5 @@
 #include "platform/tween/TweenCore.h"
+#include "platform/core/SmallPool.h"
 
 namespace Engine {
 
@@ -8,11 +9,6 @@ TweenCore::TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver
         target_ = target->LifeRecord();
         hasTarget_ = true;
     }
-}
-
-TweenCore::Callback TweenCore::Wrap(std::function<void()> f) {
-    if (!f) return nullptr;
-    return std::make_shared<const std::function<void()>>(std::move(f));
 }
 
 float TweenCore::Progress(float t) const {

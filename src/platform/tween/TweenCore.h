@@ -6,13 +6,14 @@
 #include "platform/core/AnimationCurve.h"
 #include "platform/core/Object.h"
 #include "platform/tween/Ease.h"
+#include "platform/tween/TweenCallback.h"
 #include "platform/tween/TweenDriver.h"
 
 namespace Engine {
 
 class TweenCore {
   public:
-    using Callback = std::shared_ptr<const std::function<void()>>;
+    using Callback = TweenCallback::Ptr;
 
     // A null target means the tween belongs to nothing and runs until it ends.
     TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver> driver);
@@ -28,12 +29,12 @@ class TweenCore {
         ease_ = ease;
         curve_.reset();
     }
-    void SetCurve(const AnimationCurve& curve) { curve_ = std::make_shared<const AnimationCurve>(curve); }
+    void SetCurve(const AnimationCurve& curve) { curve_ = MakePooled<const AnimationCurve>(curve); }
     void SetUnscaled(bool unscaled) { unscaled_ = unscaled; }
     void SetDelay(float seconds) { delayLeft_ = seconds > 0 ? seconds : 0; }
-    void SetOnUpdate(std::function<void()> f) { onUpdate_ = Wrap(std::move(f)); }
-    void SetOnComplete(std::function<void()> f) { onComplete_ = Wrap(std::move(f)); }
-    void SetOnKill(std::function<void()> f) { onKill_ = Wrap(std::move(f)); }
+    void SetOnUpdate(Callback f) { onUpdate_ = std::move(f); }
+    void SetOnComplete(Callback f) { onComplete_ = std::move(f); }
+    void SetOnKill(Callback f) { onKill_ = std::move(f); }
     void SetLink(const Object& owner) { link_ = owner.LifeRecord(); }
 
     // The target, and the owner the tween is linked to, are both still there.
@@ -43,7 +44,6 @@ class TweenCore {
     const Life* TargetLife() const { return target_.get(); }
 
   private:
-    static Callback Wrap(std::function<void()> f);
     float Progress(float t) const;
     void Finish(bool natural);
     // Runs a callback from a copy of its pointer: the callback may replace itself or kill the tween.

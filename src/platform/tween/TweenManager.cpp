@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/SmallPool.h"
 #include "platform/core/UnpausedGroup.h"
 #include "platform/core/World.h"
 #include "platform/tween/TweenCore.h"
@@ -26,7 +27,7 @@ TweenManager& TweenManager::Current() {
 }
 
 Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver) {
-    return Current().Add(std::make_shared<TweenCore>(target, duration, std::move(driver)));
+    return Current().Add(MakePooled<TweenCore>(target, duration, std::move(driver)));
 }
 
 Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
@@ -48,7 +49,9 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     const std::size_t count = tweens_.size();
     const bool paused = World::HasCurrent() && World::Current().Paused();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::shared_ptr<TweenCore> core = tweens_[i];
+        // The list holds every core until Compact, after the loop: a plain pointer is safe even when a
+        // callback's new tween moves the list.
+        TweenCore* const core = tweens_[i].get();
         // Paused: scaled tweens get no time anyway; unscaled ones outside the menu wait as well.
         if (paused && core->TargetLife() && !InUnpausedGroup(core->TargetLife()->object)) continue;
         // Like a component's Update: one failing callback is logged, a scene fault stops the frame.
