@@ -513,5 +513,37 @@ TEST_F(RenderOffscreen, TheSpriteCacheCountsItsTurnedCopiesAndStaysInItsBudget) 
     EXPECT_GE(device->SvgRasterCount(), 17u);
 }
 
+// A flat colour turned off the axes is filled as a rectangle where it surely covers the screen and by
+// the triangle filler only along its edges: the same pixels as triangles alone, whatever the angle,
+// size, place and alpha (a full-screen cover turned, a band crossing it, one sliding off an edge, faded
+// sparks).
+TEST_F(RenderOffscreen, TurnedFlatColoursFillThePixelsOfTheirTriangles) {
+    const struct {
+        Vector2 at, size;
+        float degrees;
+        const char* color;
+    } cases[] = {{{2300, 540}, {2800, 2000}, -12, "#3D5A80"}, {{500, 540}, {900, 2000}, -12, "#F4A261"},
+                 {{1200, 540}, {200, 2000}, -12, "#2EC4B6"},  {{1500, 500}, {1400, 1500}, 20, "#FFFFFF"},
+                 {{960, 900}, {3000, 400}, 3.5f, "#102030"},  {{300, 200}, {500, 500}, 45, "#A0FFA0"},
+                 {{1000, 300}, {400, 300}, 30, "#FF000080"},  {{1300, 700}, {60, 40}, -70, "#FFFF0040"}};
+    Transform& canvas = NewCanvas("Canvas");
+    for (const auto& c : cases) {
+        auto* img = Ui("Flat", canvas, c.at, c.size, c.degrees)->AddComponent<Image>();
+        Color color;
+        Color::FromHex(c.color, color);
+        img->SetColor(color);
+    }
+    ASSERT_TRUE(device->Blits());
+    const PngImage filled = Shot("filled.png");
+    device->SetBlits(false);
+    const PngImage triangles = Shot("flat-triangles.png");
+    device->SetBlits(true);
+    int differing = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+            differing += At(filled, x, y) != At(triangles, x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace RenderTest
