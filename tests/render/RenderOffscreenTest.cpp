@@ -513,6 +513,37 @@ TEST_F(RenderOffscreen, TheSpriteCacheCountsItsTurnedCopiesAndStaysInItsBudget) 
     EXPECT_GE(device->SvgRasterCount(), 17u);
 }
 
+// Our blender keeps a copy of each translucent sprite as it lands. Those copies have a budget of their
+// own and go first: a screen whose copies outgrow it keeps its rasters (the SVGs are not rasterised
+// again every frame), and a sprite only our blender draws holds no texture of SDL's.
+TEST_F(RenderOffscreen, TheBlendersCopiesGoBeforeAnyRaster) {
+    Transform& canvas = NewCanvas("Canvas");
+    // Each sheet drawn as it is and mirrored: two copies beside its raster.
+    constexpr int kSprites = 14;
+    constexpr std::size_t kRaster = 1000 * 1000 * 4;
+    ASSERT_LT(kSprites * kRaster, SdlRenderDevice::kSpriteBudgetBytes);
+    ASSERT_GT(2 * kSprites * kRaster, SdlRenderDevice::kCopyBudgetBytes);
+    for (int i = 0; i < kSprites; ++i) {
+        const auto sheet = Svg("test/sheet" + std::to_string(i) + ".svg",
+                               R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                               R"(<rect width="10" height="10" fill="#FF0000"/></svg>)");
+        for (const float scaleX : {1.0f, -1.0f}) {
+            GameObject* go = Ui("Sheet", canvas, {960, 540}, {1000, 1000}, 0);
+            go->transform().SetLocalScale({scaleX, 1, 1});
+            auto* img = go->AddComponent<Image>();
+            img->sprite = sheet;
+            img->SetColor({1, 1, 1, 0.1f});
+        }
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+        world.Frame(1.0 / 60);
+        EXPECT_LE(device->CacheBytes(), SdlRenderDevice::kCacheBudgetBytes) << "frame " << frame;
+    }
+    EXPECT_EQ(device->SvgRasterCount(), static_cast<std::size_t>(kSprites));
+    // The rasters, and copies up to their budget: no textures beside them.
+    EXPECT_LE(device->CacheBytes(), kSprites * kRaster + SdlRenderDevice::kCopyBudgetBytes);
+}
+
 // A flat colour turned off the axes is filled as a rectangle where it surely covers the screen and by
 // the triangle filler only along its edges: the same pixels as triangles alone, whatever the angle,
 // size, place and alpha (a full-screen cover turned, a band crossing it, one sliding off an edge, faded
