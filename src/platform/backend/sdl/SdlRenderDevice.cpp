@@ -91,12 +91,14 @@ bool MayShow(const Affine2D& m, const Rect& r, const SDL_Rect& view) {
            y1 >= static_cast<float>(view.y) - 1 && y0 <= static_cast<float>(view.y + view.h) + 1;
 }
 
-// Evicted textures give their memory back. glibc otherwise raises its mmap threshold to the size of
-// each large block freed, after which texture-sized blocks come from the heap and stay resident once
-// freed: a long run's memory crept up although the caches kept to their budgets.
+// Evicted textures and copies give their memory back. glibc otherwise raises its mmap threshold to the
+// size of each large block freed, after which texture-sized blocks come from the heap and stay resident
+// once freed: a long run's memory crept up although the caches kept to their budgets. Sprite-sized
+// blocks (from 128x128 texels) are mapped too: the copies made and dropped all the time left holes in
+// the heap between longer-lived blocks.
 void ReturnLargeBlocks() {
 #if defined(__GLIBC__)
-    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 64 * 1024) == 1; }();
     (void)once;
 #endif
 }
