@@ -513,5 +513,68 @@ TEST_F(RenderOffscreen, TheSpriteCacheCountsItsTurnedCopiesAndStaysInItsBudget) 
     EXPECT_GE(device->SvgRasterCount(), 17u);
 }
 
+// Our blender keeps a copy of each translucent sprite as it lands. Those copies have a budget of their
+// own and go first: a screen whose copies outgrow it keeps its rasters (the SVGs are not rasterised
+// again every frame), and a sprite only our blender draws holds no texture of SDL's.
+TEST_F(RenderOffscreen, TheBlendersCopiesGoBeforeAnyRaster) {
+    Transform& canvas = NewCanvas("Canvas");
+    // Each sheet drawn as it is and mirrored: two copies beside its raster.
+    constexpr int kSprites = 14;
+    constexpr std::size_t kRaster = 1000 * 1000 * 4;
+    ASSERT_LT(kSprites * kRaster, SdlRenderDevice::kSpriteBudgetBytes);
+    ASSERT_GT(2 * kSprites * kRaster, SdlRenderDevice::kCopyBudgetBytes);
+    for (int i = 0; i < kSprites; ++i) {
+        const auto sheet = Svg("test/sheet" + std::to_string(i) + ".svg",
+                               R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                               R"(<rect width="10" height="10" fill="#FF0000"/></svg>)");
+        for (const float scaleX : {1.0f, -1.0f}) {
+            GameObject* go = Ui("Sheet", canvas, {960, 540}, {1000, 1000}, 0);
+            go->transform().SetLocalScale({scaleX, 1, 1});
+            auto* img = go->AddComponent<Image>();
+            img->sprite = sheet;
+            img->SetColor({1, 1, 1, 0.1f});
+        }
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+        world.Frame(1.0 / 60);
+        EXPECT_LE(device->CacheBytes(), SdlRenderDevice::kCacheBudgetBytes) << "frame " << frame;
+    }
+    EXPECT_EQ(device->SvgRasterCount(), static_cast<std::size_t>(kSprites));
+    // The rasters, and copies up to their budget: no textures beside them.
+    EXPECT_LE(device->CacheBytes(), kSprites * kRaster + SdlRenderDevice::kCopyBudgetBytes);
+}
+
+// A flat colour turned off the axes is filled as a rectangle where it surely covers the screen and by
+// the triangle filler only along its edges: the same pixels as triangles alone, whatever the angle,
+// size, place and alpha (a full-screen cover turned, a band crossing it, one sliding off an edge, faded
+// sparks).
+TEST_F(RenderOffscreen, TurnedFlatColoursFillThePixelsOfTheirTriangles) {
+    const struct {
+        Vector2 at, size;
+        float degrees;
+        const char* color;
+    } cases[] = {{{2300, 540}, {2800, 2000}, -12, "#3D5A80"}, {{500, 540}, {900, 2000}, -12, "#F4A261"},
+                 {{1200, 540}, {200, 2000}, -12, "#2EC4B6"},  {{1500, 500}, {1400, 1500}, 20, "#FFFFFF"},
+                 {{960, 900}, {3000, 400}, 3.5f, "#102030"},  {{300, 200}, {500, 500}, 45, "#A0FFA0"},
+                 {{1000, 300}, {400, 300}, 30, "#FF000080"},  {{1300, 700}, {60, 40}, -70, "#FFFF0040"}};
+    Transform& canvas = NewCanvas("Canvas");
+    for (const auto& c : cases) {
+        auto* img = Ui("Flat", canvas, c.at, c.size, c.degrees)->AddComponent<Image>();
+        Color color;
+        Color::FromHex(c.color, color);
+        img->SetColor(color);
+    }
+    ASSERT_TRUE(device->Blits());
+    const PngImage filled = Shot("filled.png");
+    device->SetBlits(false);
+    const PngImage triangles = Shot("flat-triangles.png");
+    device->SetBlits(true);
+    int differing = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+            differing += At(filled, x, y) != At(triangles, x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace RenderTest

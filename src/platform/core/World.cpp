@@ -1,7 +1,10 @@
 #include "platform/core/World.h"
 
-#include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/RenderDevice.h"
@@ -9,6 +12,15 @@
 namespace Engine {
 
 namespace {
+// A scene unloaded (or replaced) has freed its objects: the allocator gives the pages it holds free in
+// the middle of its heap back. glibc only gives back the top of the heap by itself, so a
+// long run of plays kept the holes that caches churning beside the objects leave, and its memory wandered.
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // Every live World in order of creation; the current one is the last.
 std::vector<World*>& LiveWorlds() {
     static std::vector<World*> worlds;
@@ -266,6 +278,7 @@ void World::EndOfFrame() {
                     behaviourList_.Invalidate();
                 }
                 LoadSceneNow(op.buildIndex);
+                if (op.mode == LoadSceneMode::Single) ReturnFreeMemory();
             } catch (const SceneFault& e) {
                 op.op->error = e.what();
                 op.op->isDone = true;
@@ -277,6 +290,7 @@ void World::EndOfFrame() {
                 std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; }));
             GameObject::StructureChanged();
             behaviourList_.Invalidate();
+            ReturnFreeMemory();
         } else {
             op.op->error = "scene " + std::to_string(op.buildIndex) + " is not loaded";
         }

@@ -54,6 +54,12 @@ class SoftVariants {
 
     static constexpr std::size_t kSlots = 6;
 
+    // Forgets every look and gives their storage back.
+    void Clear() {
+        slots_ = {};
+        used_ = 0;
+    }
+
     // The storage its rasters hold (a reused slot keeps its storage).
     std::size_t Bytes() const {
         std::size_t sum = 0;

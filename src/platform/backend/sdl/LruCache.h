@@ -45,6 +45,13 @@ class LruCache {
         Trim();
     }
 
+    // Calls f(value) for each entry, most recently used first; the order stays as it is.
+    template <class F>
+    void ForEach(F&& f) {
+        for (Node& n : order_)
+            f(n.value);
+    }
+
     std::size_t size() const { return order_.size(); }
     std::size_t cost() const { return cost_; }
     void Clear() {

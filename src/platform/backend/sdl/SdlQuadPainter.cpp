@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/backend/sdl/SdlVariants.h"
 
@@ -60,7 +61,91 @@ void SdlQuadPainter::Draw(SDL_Texture* texture, const Affine2D& toOutput, const 
     const SDL_Color col = ToSdl(color);
     if (texture) SDL_SetTextureBlendMode(texture, blend);
     if (blits_ && Blit(texture, toOutput, local, uv, col, blend, variants)) return;
+    if (blits_ && !texture && FillTurned(toOutput, local, col)) return;
     Triangles(texture, toOutput, local, uv, col);
+}
+
+bool SdlQuadPainter::FillTurned(const Affine2D& toOutput, const Rect& local, SDL_Color col) {
+    SDL_Rect clip{};
+    if (SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE) {
+        SDL_RenderGetClipRect(renderer_, &clip);
+    } else {
+        SDL_GetRendererOutputSize(renderer_, &clip.w, &clip.h);
+    }
+    const Vector2 c[4] = {toOutput.Apply({local.x, local.y}),
+                          toOutput.Apply({local.x + local.width, local.y}),
+                          toOutput.Apply({local.x + local.width, local.y + local.height}),
+                          toOutput.Apply({local.x, local.y + local.height})};
+    float top = c[0].y, bottom = c[0].y;
+    for (const Vector2& p : c) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    // Rows the triangles may touch (one to spare for their rounding), within the clip.
+    const int y0 = std::max(clip.y, static_cast<int>(std::floor(top)) - 1),
+              y1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(bottom)) + 1);
+    if (clip.w <= 0 || y0 >= y1) return false;
+    // Where the line y = row crosses the quad (convex): [lo, hi], false when it misses it.
+    const auto across = [&](float row, float& lo, float& hi) {
+        lo = std::numeric_limits<float>::max();
+        hi = std::numeric_limits<float>::lowest();
+        for (int i = 0; i < 4; ++i) {
+            const Vector2 p = c[i], q = c[(i + 1) % 4];
+            if (p.y == q.y || (p.y - row) * (q.y - row) > 0) continue;
+            const float x = p.x + (row - p.y) * (q.x - p.x) / (q.y - p.y);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        return lo <= hi;
+    };
+    // Pixels two away from the quad's edges are on the same side of them for the triangle filler, whatever
+    // its rounding.
+    constexpr float kMargin = 2;
+    constexpr int kSlab = 64;
+    const bool opaque = col.a == 255;
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    // The triangles cost the pixels of their bounds within the clip: in slabs of rows, each clipped to the
+    // quad's own span there, a turned band costs about its own area. An opaque quad's inside, where both
+    // edges of a slab cross it, is a plain fill (a convex quad holds the hull of two cross sections).
+    for (int sy = y0; sy < y1; sy += kSlab) {
+        const int sh = std::min(kSlab, y1 - sy);
+        const float ya = static_cast<float>(sy) - kMargin, yb = static_cast<float>(sy + sh) + kMargin;
+        float lo0, hi0, lo1, hi1;
+        const bool crossA = across(ya, lo0, hi0), crossB = across(yb, lo1, hi1);
+        float lo = std::min(crossA ? lo0 : std::numeric_limits<float>::max(),
+                            crossB ? lo1 : std::numeric_limits<float>::max());
+        float hi = std::max(crossA ? hi0 : std::numeric_limits<float>::lowest(),
+                            crossB ? hi1 : std::numeric_limits<float>::lowest());
+        for (const Vector2& p : c)
+            if (p.y >= ya && p.y <= yb) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+        if (lo > hi) continue;
+        const int xa = std::max(clip.x, static_cast<int>(std::floor(lo - kMargin))),
+                  xb = std::min(clip.x + clip.w, static_cast<int>(std::ceil(hi + kMargin)));
+        if (xa >= xb) continue;
+        int ix0 = xb, ix1 = xb;  // the plain fill's columns, none by default
+        if (opaque && crossA && crossB) {
+            ix0 = std::clamp(static_cast<int>(std::ceil(std::max(lo0, lo1) + kMargin)), xa, xb);
+            ix1 = std::clamp(static_cast<int>(std::floor(std::min(hi0, hi1) - kMargin)), xa, xb);
+            if (ix1 <= ix0) ix0 = ix1 = xb;
+        }
+        if (ix1 > ix0) {
+            // Inside the clip (the sides before it narrowed it).
+            SDL_RenderSetClipRect(renderer_, &clip);
+            const SDL_Rect inner{ix0, sy, ix1 - ix0, sh};
+            SDL_RenderFillRect(renderer_, &inner);
+        }
+        const SDL_Rect sides[2] = {{xa, sy, ix0 - xa, sh}, {ix1, sy, xb - ix1, sh}};
+        for (const SDL_Rect& side : sides) {
+            if (side.w <= 0) continue;
+            SDL_RenderSetClipRect(renderer_, &side);
+            Triangles(nullptr, toOutput, local, QuadUv{}, col);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
+    return true;
 }
 
 void SdlQuadPainter::DrawOutputRect(SDL_Texture* texture, SDL_FRect r, Color color, SdlVariants* variants) {

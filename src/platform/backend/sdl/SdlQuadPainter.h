@@ -43,6 +43,9 @@ class SdlQuadPainter {
   private:
     bool Blit(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv, SDL_Color color,
               SDL_BlendMode blend, SdlVariants* variants);
+    // A flat quad turned off the axes, through the triangle filler only near its edges; false when it
+    // misses the clip.
+    bool FillTurned(const Affine2D& toOutput, const Rect& local, SDL_Color col);
     void Triangles(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv,
                    SDL_Color color);
 

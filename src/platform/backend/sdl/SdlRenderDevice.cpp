@@ -91,12 +91,14 @@ bool MayShow(const Affine2D& m, const Rect& r, const SDL_Rect& view) {
            y1 >= static_cast<float>(view.y) - 1 && y0 <= static_cast<float>(view.y + view.h) + 1;
 }
 
-// Evicted textures give their memory back. glibc otherwise raises its mmap threshold to the size of
-// each large block freed, after which texture-sized blocks come from the heap and stay resident once
-// freed: a long run's memory crept up although the caches kept to their budgets.
+// Evicted textures and copies give their memory back. glibc otherwise raises its mmap threshold to the
+// size of each large block freed, after which texture-sized blocks come from the heap and stay resident
+// once freed: a long run's memory crept up although the caches kept to their budgets. Sprite-sized
+// blocks (from 128x128 texels) are mapped too: the copies made and dropped all the time left holes in
+// the heap between longer-lived blocks.
 void ReturnLargeBlocks() {
 #if defined(__GLIBC__)
-    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 64 * 1024) == 1; }();
     (void)once;
 #endif
 }
@@ -169,6 +171,8 @@ std::size_t SdlRenderDevice::TextRenderCount() const {
 }
 const std::size_t SdlRenderDevice::kCacheBudgetBytes =
     SdlSpriteCache::kBudgetBytes + SdlTextPainter::kBudgetBytes;
+const std::size_t SdlRenderDevice::kSpriteBudgetBytes = SdlSpriteCache::kSpriteBudgetBytes;
+const std::size_t SdlRenderDevice::kCopyBudgetBytes = SdlSpriteCache::kCopyBudgetBytes;
 
 std::size_t SdlRenderDevice::CacheBytes() const {
     return impl_->sprites->Bytes() + impl_->text->Bytes();
@@ -253,6 +257,7 @@ void SdlRenderDevice::DrawFrame(World& world) {
         impl_->Draw(item, toOutput, box.scale);
     }
     SDL_RenderSetClipRect(r, nullptr);
+    impl_->sprites->EndFrame();
 
     auto captures = std::move(impl_->captures);
     impl_->captures.clear();
@@ -292,7 +297,8 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
             if (SdlSoftPainter* painter = Soft();
                 painter && painter->DrawSprite(*sprite, m, v, uv, item.color, item.additive))
                 break;
-            quads->Draw(sprite->texture.get(), m, v, uv, item.color, blend, &sprite->variants);
+            if (SDL_Texture* texture = sprites->Texture(*sprite))
+                quads->Draw(texture, m, v, uv, item.color, blend, &sprite->variants);
             break;
         }
         case DrawItem::Kind::Text:
@@ -316,12 +322,14 @@ bool SdlRenderDevice::Impl::DrawTurned(SdlSprite& sprite, const Affine2D& m, con
         v.height != full.height || SdlQuadPainter::Place(m, v, covered) != SdlQuadPainter::Placement::Rotated)
         return false;
     const SDL_BlendMode blend = item.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-    const SdlRotations::Placed placed = sprite.rotations.Get(renderer.get(), *sprite.raster, blend, m, v, uv);
-    if (!placed.texture) return false;
-    if (SdlSoftPainter* painter = Soft(); painter && placed.texels) {
+    SdlSoftPainter* painter = Soft();
+    const SdlRotations::Placed placed =
+        sprite.rotations.Get(painter ? nullptr : renderer.get(), *sprite.raster, blend, m, v, uv);
+    if (painter && placed.texels) {
         painter->DrawRaster(*placed.texels, placed.dst.x, placed.dst.y, item.color, item.additive);
         return true;
     }
+    if (!placed.texture) return false;
     SDL_SetTextureColorMod(placed.texture, Channel(item.color.r), Channel(item.color.g),
                            Channel(item.color.b));
     SDL_SetTextureAlphaMod(placed.texture, Channel(item.color.a));

@@ -38,6 +38,9 @@ class SdlRenderDevice final : public RenderDevice {
     // Texture memory the sprite and text caches hold (for benchmarks), and the most they keep.
     std::size_t CacheBytes() const;
     static const std::size_t kCacheBudgetBytes;
+    // Of it: the sprites' rasters with their textures and tinted copies, and their turned and scaled
+    // copies.
+    static const std::size_t kSpriteBudgetBytes, kCopyBudgetBytes;
     // Axis-aligned quads are blitted on a software renderer (on by default there). Off draws every quad
     // as triangles, the reference tests compare the blits with.
     void SetBlits(bool on);

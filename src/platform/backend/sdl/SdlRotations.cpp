@@ -46,28 +46,30 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
             bytes_ -= copies_.back().bytes;
             copies_.pop_back();
         }
-        copies_.insert(copies_.begin(), Copy{key, nullptr, {}, 0, 0, false});
+        copies_.insert(copies_.begin(), Copy{key, nullptr, {}, 0, 0, 0, 0, false, false});
         return placed;
     }
     std::rotate(copies_.begin(), it, it + 1);
     it = copies_.begin();
-    if (!it->texture) {
-        if (it->failed) return placed;
+    if (it->failed) return placed;
+    // Made for the other drawer (our blending switched on or off): made again.
+    if (!it->made || (renderer != nullptr) != (it->texture != nullptr)) {
         Copy made = Make(renderer, raster, blend, key);
-        if (!made.texture) {
+        if (!made.made) {
             it->failed = true;
             return placed;
         }
+        bytes_ = bytes_ - it->bytes + made.bytes;
         *it = std::move(made);
-        bytes_ += it->bytes;
     }
-    int w = 0, h = 0;
-    SDL_QueryTexture(it->texture.get(), nullptr, nullptr, &w, &h);
-    SDL_SetTextureBlendMode(it->texture.get(), blend);
-    placed.texture = it->texture.get();
-    placed.texels = &it->texels;
+    if (it->texture) {
+        SDL_SetTextureBlendMode(it->texture.get(), blend);
+        placed.texture = it->texture.get();
+    } else {
+        placed.texels = &it->texels;
+    }
     placed.dst = {static_cast<int>(std::lround(origin.x + it->x0)),
-                  static_cast<int>(std::lround(origin.y + it->y0)), w, h};
+                  static_cast<int>(std::lround(origin.y + it->y0)), it->width, it->height};
     return placed;
 }
 
@@ -112,11 +114,19 @@ SdlRotations::Copy SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface&
                                                      y * raster.pitch)[x];
         }
     }
-    copy.texels.Assign(static_cast<const std::uint32_t*>(out->pixels), out->pitch / 4, w, h);
+    copy.width = w;
+    copy.height = h;
+    if (!renderer) {
+        copy.texels.Assign(static_cast<const std::uint32_t*>(out->pixels), out->pitch / 4, w, h);
+        copy.bytes = copy.texels.Bytes();
+        copy.made = true;
+        return copy;
+    }
     copy.texture.reset(SDL_CreateTextureFromSurface(renderer, out.get()));
     if (copy.texture) {
         SDL_SetTextureBlendMode(copy.texture.get(), blend);
-        copy.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 + copy.texels.Bytes();
+        copy.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        copy.made = true;
     }
     return copy;
 }

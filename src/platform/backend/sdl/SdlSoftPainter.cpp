@@ -68,10 +68,12 @@ bool SdlSoftPainter::DrawTexels(const SDL_Surface& texels, bool opaque, SoftVari
     const bool flipY = turned ? alongY.x * dv > 0 : alongY.y * dv < 0;
     const SoftMode mode = additive ? SoftMode::Add : SoftMode::Blend;
     const auto* straight = static_cast<const std::uint32_t*>(raster->pixels);
-    if (copy) {
+    // Turned, SDL copies it; scaled or mirrored, it is blended as any other below, which at full alpha
+    // is a copy of the same samples (and needs no texture nor resized copy of SDL's).
+    if (copy && turned) return false;
+    if (copy && !flipX && !flipY && src.w == dst.w && src.h == dst.h) {
         // Texel for pixel, only the rows that show: SDL's copy streams past the cache, so the blends that
-        // follow read the screen back from memory. Scaled or turned, SDL copies it.
-        if (turned || flipX || flipY || src.w != dst.w || src.h != dst.h) return false;
+        // follow read the screen back from memory.
         const SoftTarget target = Target();
         const int x0 = std::max({dst.x, clip_.x, 0}),
                   x1 = std::min({dst.x + dst.w, clip_.x + clip_.w, target.width});

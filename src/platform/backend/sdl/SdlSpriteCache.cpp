@@ -51,20 +51,49 @@ SdlSprite* SdlSpriteCache::Get(const SpriteAsset& sprite, float width, float hei
     if (rw) SDL_RWclose(rw);
     SurfacePtr surface(raster ? SDL_ConvertSurfaceFormat(raster.get(), SDL_PIXELFORMAT_ARGB8888, 0)
                               : nullptr);
-    TexturePtr texture(surface ? SDL_CreateTextureFromSurface(renderer_, surface.get()) : nullptr);
-    if (!texture) {
+    if (!surface) {
         failed_.insert(key);
         Log::Error("render: cannot rasterise sprite '" + sprite.path + "' at " + std::to_string(w) + "x" +
                    std::to_string(h) + ": " + SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-    // The texture and the texels kept beside it.
-    const std::size_t bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 8;
-    const bool opaque = Opaque(*surface);
-    return &cache_.Insert(key, SdlSprite{std::move(texture), opaque, {}, std::move(surface), {}, {}, bytes},
-                          bytes);
+    SdlSprite entry;
+    entry.opaque = Opaque(*surface);
+    entry.raster = std::move(surface);
+    const std::size_t bytes = entry.Bytes();
+    return &cache_.Insert(key, std::move(entry), bytes);
+}
+
+SDL_Texture* SdlSpriteCache::Texture(SdlSprite& sprite) {
+    if (sprite.texture || sprite.textureFailed) return sprite.texture.get();
+    sprite.texture.reset(SDL_CreateTextureFromSurface(renderer_, sprite.raster.get()));
+    if (!sprite.texture) {
+        sprite.textureFailed = true;
+        Log::Error(std::string("render: cannot make a sprite's texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(sprite.texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(sprite.texture.get(), SDL_ScaleModeLinear);
+    return sprite.texture.get();
+}
+
+void SdlSpriteCache::EndFrame() {
+    holding_.clear();
+    std::size_t total = 0;
+    cache_.ForEach([&](SdlSprite& s) {
+        if (const std::size_t b = s.CopyBytes()) {
+            total += b;
+            holding_.push_back(&s);
+        }
+    });
+    // The sprite cache keeps them in the order they were drawn: the last ones drawn longest ago.
+    while (total > kCopyBudgetBytes && holding_.size() > 1) {
+        total -= holding_.back()->CopyBytes();
+        holding_.back()->rotations.Clear();
+        holding_.back()->looks.Clear();
+        holding_.pop_back();
+    }
+    copyBytes_ = total;
 }
 
 }  // namespace Engine
