@@ -13,11 +13,9 @@ namespace {
 constexpr std::uint8_t kPassSteps[BehaviourList::kPassCount] = {kAllSteps, kStepFixedUpdate, kStepUpdate,
                                                                 kStepLateUpdate};
 
-std::size_t IndexIn(const std::vector<Transform*>& v, const Transform* t) {
-    return static_cast<std::size_t>(std::find(v.begin(), v.end(), t) - v.begin());
-}
-std::size_t IndexIn(const std::vector<GameObject*>& v, const GameObject* g) {
-    return static_cast<std::size_t>(std::find(v.begin(), v.end(), g) - v.begin());
+template <class List, class T>
+std::size_t IndexIn(const List& v, const T* x) {
+    return static_cast<std::size_t>(std::find(v.begin(), v.end(), x) - v.begin());
 }
 const GameObject* ParentOf(const GameObject* g) {
     const Transform* p = g->transform().parent();
