@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,10 @@ class TlsProbe {
     TlsProbe& operator=(const TlsProbe&) = delete;
 
     bool Handshake() {
+        // OpenSSL writes with plain write(): a hello sent to a connection the service has just refused
+        // must come back as an error, not end the test process with SIGPIPE.
+        static const bool quiet = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+        (void)quiet;
         ctx_ = SSL_CTX_new(TLS_client_method());
         ssl_ = SSL_new(ctx_);
         SSL_set_fd(ssl_, fd_);
