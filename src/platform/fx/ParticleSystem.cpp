@@ -150,15 +150,12 @@ void ParticleSystem::Simulate(float deltaTime) {
     if (const GravitySource* g = World::Current().FindAs<GravitySource>()) gravity = g->gravity();
     const Vector2 pull = gravity * gravityModifier * deltaTime;
     const float keep = 1.0f / (1.0f + drag * deltaTime);
-    // Moved and aged, and those at the end of their life dropped, in one pass that keeps the order.
-    std::size_t kept = 0;
     for (Particle& p : particles_) {
         p.age += deltaTime;
         p.velocity = (p.velocity + pull) * keep;
         p.position += p.velocity * deltaTime;
-        if (!(p.age >= p.lifetime)) particles_[kept++] = p;
     }
-    particles_.resize(kept);
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 
     if (emitting_) {
         const float from = systemTime_, to = systemTime_ + deltaTime;
