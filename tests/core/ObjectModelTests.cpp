@@ -291,6 +291,7 @@ TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
         leaf.position();
         leaf.eulerZ();
         t.mid->transform().SetPosition(t.mid->transform().position());  // remembers the root's inverse
+        leaf.SetPosition({50, 60, 0});                                  // asked again below, after the change
         const std::uint64_t before = leaf.WorldVersion();
 
         change(t);
@@ -303,7 +304,8 @@ TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
         }
         EXPECT_EQ(leaf.position().z, z) << what;
         EXPECT_EQ(leaf.eulerZ(), turn) << what;
-        // Placing by world position goes through the parent's remembered inverse.
+        // Placing by world position goes through the parent's remembered inverse, and the same place
+        // asked for again after the change is reached again.
         leaf.SetPosition({50, 60, 0});
         EXPECT_NEAR(leaf.position().x, 50, 1e-3) << what;
         EXPECT_NEAR(leaf.position().y, 60, 1e-3) << what;

@@ -206,11 +206,17 @@ TEST(Physics, TransformsAndBodiesFollowEachOther) {
     rb.angularDrag = 0;
     Box(mover, {1, 1});
     mover.SetActive(true);
+    auto& rider = w.Object("Rider", {1, 0}, &mover.transform());
+    rider.SetActive(true);
+    EXPECT_NEAR(rider.transform().position().x, 1, 1e-5);  // read (and remembered) before the steps
     rb.SetVelocity({2, 0});
     rb.SetAngularVelocity(90);                             // degrees per second
     w.RunSteps(50);                                        // one second
     EXPECT_NEAR(mover.transform().position().x, 2, 1e-3);  // body -> transform
     EXPECT_NEAR(mover.transform().eulerZ(), 90, 0.05);
+    // What the body wrote back moved the objects below it too: turned a quarter, the rider is above.
+    EXPECT_NEAR(rider.transform().position().x, 2, 1e-2);
+    EXPECT_NEAR(rider.transform().position().y, 1, 1e-2);
 
     mover.transform().SetPosition({10, 5, 0});  // the game moves it: transform -> body, speed kept
     w.RunSteps(1);

@@ -295,6 +295,7 @@ void Animation::Advance(float deltaTime) {
     states.clear();
     statesScratch_ = std::move(states);
     // Events last: a handler may play, stop or destroy; the poses of this frame are already set.
+    if (due.empty()) return;
     const auto life = LifeRecord();
     for (const Due& d : due) {
         if (!life->object || IsDestroyRequested()) return;
