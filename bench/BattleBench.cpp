@@ -108,7 +108,7 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
                      "(their lists grow by doubling)",
                      zero, frames));
     if (!Bench::RecordingSites()) return;
-    const auto sites = Bench::AllocationSites(60, 5);
+    const auto sites = Bench::AllocationSites(20, 3);
     std::string top;
     for (std::size_t i = 0; i < sites.size(); ++i) {
         std::fprintf(stderr, "  %8.2f per frame  %s\n", static_cast<double>(sites[i].count) / frames,
