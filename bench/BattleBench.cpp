@@ -78,9 +78,9 @@ void HeadlessBattle(Bench::BenchTable& table, double seconds) {
               Format("%.2f s of wall time, one core; the stage load before it: %.0f ms", wall, load));
 }
 
-// Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab and
-// builds its template). The report's records of played sounds and log lines are counted: they grow by
-// doubling, so they allocate only now and then.
+// Allocations of the main thread per steady battle frame, after a 20 s warm-up (the pools fill, most
+// prefabs build their templates). The report's records of played sounds and log lines are counted:
+// they grow by doubling, so they allocate only now and then.
 void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
@@ -105,7 +105,8 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
               Format("mean %.1f, p50 %.0f, max %.0f", sum / frames, Percentile(perFrame, 0.5),
                      Percentile(perFrame, 1.0)),
               Format("%d of %d frames allocate nothing; the recorded sounds and log lines are counted "
-                     "(their lists grow by doubling)",
+                     "(their lists grow by doubling); a prefab first copied after the warm-up builds its "
+                     "template then, once per process (ARROW_BENCH_ALLOC_SITES=1 names the sites)",
                      zero, frames));
     if (!Bench::RecordingSites()) return;
     const auto sites = Bench::AllocationSites(20, 3);
