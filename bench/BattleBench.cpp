@@ -88,6 +88,7 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     while (host.frame() < 1200)
         host.Step();
     std::vector<double> perFrame;
+    perFrame.reserve(static_cast<std::size_t>(frames));  // the bench's own list is not the frame's
     Bench::StartCounting();
     for (int i = 0; i < frames; ++i) {
         const auto before = Bench::CountedAllocations().count;
