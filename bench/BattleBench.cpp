@@ -28,6 +28,7 @@
 #include "app/GameHost.h"
 #include "platform/backend/sdl/SdlBaseline.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
+#include "platform/data/AssetDatabase.h"
 
 namespace {
 
@@ -78,16 +79,19 @@ void HeadlessBattle(Bench::BenchTable& table, double seconds) {
               Format("%.2f s of wall time, one core; the stage load before it: %.0f ms", wall, load));
 }
 
-// Allocations of the main thread per steady battle frame (after a warm-up that loads every prefab and
-// builds its template). The report's records of played sounds and log lines are counted: they grow by
-// doubling, so they allocate only now and then.
+// Allocations of the main thread per steady battle frame, after a 20 s warm-up (the pools fill) and the
+// building of every prefab's template. The report's records of played sounds and log lines are
+// counted: they grow by doubling, so they allocate only now and then.
 void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
     host.Boot();
     while (host.frame() < 1200)
         host.Step();
+    // A prefab's first copy builds its template, once per process: built now, not in a counted frame.
+    const std::size_t templates = host.world().Get<Engine::AssetDatabase>().BuildPrefabTemplates();
     std::vector<double> perFrame;
+    perFrame.reserve(static_cast<std::size_t>(frames));  // the bench's own list is not the frame's
     Bench::StartCounting();
     for (int i = 0; i < frames; ++i) {
         const auto before = Bench::CountedAllocations().count;
@@ -105,10 +109,11 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
               Format("mean %.1f, p50 %.0f, max %.0f", sum / frames, Percentile(perFrame, 0.5),
                      Percentile(perFrame, 1.0)),
               Format("%d of %d frames allocate nothing; the recorded sounds and log lines are counted "
-                     "(their lists grow by doubling)",
-                     zero, frames));
+                     "(their lists grow by doubling); after a 20 s warm-up and the templates of the prefabs "
+                     "not yet copied (%zu) built before counting (ARROW_BENCH_ALLOC_SITES=1 names the sites)",
+                     zero, frames, templates));
     if (!Bench::RecordingSites()) return;
-    const auto sites = Bench::AllocationSites(60, 5);
+    const auto sites = Bench::AllocationSites(20, 3);
     std::string top;
     for (std::size_t i = 0; i < sites.size(); ++i) {
         std::fprintf(stderr, "  %8.2f per frame  %s\n", static_cast<double>(sites[i].count) / frames,

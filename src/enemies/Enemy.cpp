@@ -173,7 +173,7 @@ void Enemy::EnemyDead() {
 void Enemy::AddRigMove() {
     const Engine::Vector3 c3 = explosionPotiotion->position();
     const Engine::Vector2 centre{c3.x, c3.y};
-    std::vector<Engine::Rigidbody2D*> bodies;
+    Engine::PooledVector<Engine::Rigidbody2D*> bodies;
     for (Engine::Collider2D* collider : Engine::Physics2D::OverlapCircleAll(centre, 5)) {
         Engine::Rigidbody2D* body = collider->gameObject().GetComponent<Engine::Rigidbody2D>();
         if (!body) continue;

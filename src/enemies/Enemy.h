@@ -36,7 +36,7 @@ class Enemy : public Enemy_GetHit {
     Engine::Prefab<Engine::ParticleSystem> ShieldBreakEffect;
     Engine::Ref<Engine::Transform> bullPoint;
     Engine::Ref<Engine::Animation> shieldAni;
-    std::vector<Engine::Ref<Engine::Rigidbody2D>> rigs;
+    Engine::PooledVector<Engine::Ref<Engine::Rigidbody2D>> rigs;  // copied with every enemy
     Engine::Ref<Engine::Transform> explosionPotiotion;
     Engine::Vector3 dmgPositionOffset{0, 1, 0};
     float attackCooldown = 3;

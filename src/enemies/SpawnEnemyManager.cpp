@@ -19,7 +19,7 @@ void SpawnEnemyManager::Reflect(Engine::FieldVisitor& v) {
 
 // Orders the templates by fresh random ids and takes the first: every template is equally likely.
 const Engine::Prefab<Game::Enemy>& SpawnEnemyManager::Pick() const {
-    std::vector<std::pair<Engine::Guid, std::size_t>> ids;
+    Engine::PooledVector<std::pair<Engine::Guid, std::size_t>> ids;
     for (std::size_t i = 0; i < enemiesPrefabs.size(); ++i)
         ids.emplace_back(Engine::Random::NewGuid(), i);
     std::sort(ids.begin(), ids.end());

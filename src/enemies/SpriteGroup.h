@@ -12,7 +12,7 @@ namespace Game {
 class SpriteGroup : public Engine::Component {
     AR_COMPONENT(SpriteGroup)
   public:
-    std::vector<Engine::Ref<Engine::SpriteRenderer>> spriteRenderers;
+    Engine::PooledVector<Engine::Ref<Engine::SpriteRenderer>> spriteRenderers;  // copied with every enemy
 
     void Reflect(Engine::FieldVisitor& v) override { v.Field("spriteRenderers", spriteRenderers); }
     void SetColor(Engine::Color color) {

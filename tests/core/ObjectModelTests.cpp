@@ -163,6 +163,17 @@ TEST_F(ObjectModel, FindAndComponentLookups) {
     EXPECT_EQ(root->GetComponentsInChildren<Recorder>(false).size(), 1u);
     EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 2u);
     EXPECT_EQ(root->GetComponentInChildren<Recorder>()->tag, "b");
+
+    // The single lookup finds what the list has first, either way: self, then depth first.
+    GameObject* c = world.CreateObject("C", &root->transform());
+    c->AddComponent<Recorder>()->tag = "c";
+    for (bool inactive : {false, true})
+        EXPECT_EQ(root->GetComponentInChildren<Recorder>(inactive),
+                  root->GetComponentsInChildren<Recorder>(inactive).front());
+    world.Destroy(b->GetComponent<Recorder>());  // marked at once: skipped from now on
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(true)->tag, "hidden");
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(false)->tag, "c");
+    EXPECT_EQ(hidden->GetComponentInChildren<Recorder>(false), nullptr);
 }
 
 TEST_F(ObjectModel, WorldPositionsComposeThroughTheTree) {

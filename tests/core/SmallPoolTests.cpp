@@ -41,8 +41,8 @@ TEST(SmallPool, BlocksAreAlignedAndNeverOverlapAcrossSizes) {
         Free(b.p, b.size);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST(SmallPool, AFreedBlockIsReusedBySameSizeClassOnly) {
+    if (!Engine::SmallPool::kPooled) GTEST_SKIP() << "every block goes to the heap under the sanitizer";
     void* a = Allocate(40);
     Free(a, 40);
     EXPECT_EQ(Allocate(48), a);  // 40 and 48 share a class
@@ -51,7 +51,6 @@ TEST(SmallPool, AFreedBlockIsReusedBySameSizeClassOnly) {
     Free(other, 64);
     Free(a, 48);
 }
-#endif
 
 TEST(SmallPool, PooledContainersAndSharedPointersWork) {
     Engine::PooledVector<int> v;

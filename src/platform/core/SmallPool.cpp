@@ -14,12 +14,6 @@ constexpr std::size_t kClasses = kFineClasses + 4;  // 2, 4, 8 and 16 KB
 static_assert(kFine << 4 == kLargest);
 constexpr std::size_t kChunkBytes = 16 * 1024;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-
 struct FreeBlock {
     FreeBlock* next;
 };

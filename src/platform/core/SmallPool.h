@@ -13,6 +13,19 @@ namespace Engine {
 
 namespace SmallPool {
 
+// False under AddressSanitizer (GCC's macro, clang's feature test): the heap's poisoning is worth more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
 // Blocks above this size (or over-aligned) go straight to the heap. Up to 1 KB the sizes are kept
 // in steps of 16 bytes, above it in powers of two (a particle list, a random engine).
 constexpr std::size_t kLargest = 16 * 1024;

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/data/PrefabAsset.h"
 #include "platform/data/PrefabTemplate.h"
 
 namespace Engine {
@@ -36,6 +37,25 @@ const PrefabTemplate& AssetDatabase::TemplateOf(const std::shared_ptr<const Pref
         throw;
     }
     return *t.built;
+}
+
+std::size_t AssetDatabase::BuildPrefabTemplates() {
+    std::size_t built = 0;
+    for (bool more = true; more;) {  // a template's build may load the prefabs nested in it
+        more = false;
+        std::vector<std::shared_ptr<const PrefabAsset>> prefabs;
+        for (const auto& [key, asset] : cache_)
+            if (key.first == std::type_index(typeid(PrefabAsset)))
+                prefabs.push_back(std::static_pointer_cast<const PrefabAsset>(asset));
+        for (const auto& prefab : prefabs) {
+            const auto it = templates_.find(prefab.get());
+            if (it != templates_.end() && it->second.built && it->second.prefab.lock() == prefab) continue;
+            TemplateOf(prefab);
+            ++built;
+            more = true;
+        }
+    }
+    return built;
 }
 
 std::string AssetDatabase::NormalizePath(const std::string& relativePath) {

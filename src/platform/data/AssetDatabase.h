@@ -54,6 +54,9 @@ class AssetDatabase : public Service {
     // The template Instantiate copies `prefab` from, built on first use (SceneFault as a build of the
     // file would throw; a template that failed is tried again next time).
     const PrefabTemplate& TemplateOf(const std::shared_ptr<const PrefabAsset>& prefab);
+    // Builds the template of every prefab loaded so far, and of those their building loads, which
+    // Instantiate would otherwise build on a first copy. Returns how many it built.
+    std::size_t BuildPrefabTemplates();
 
   private:
     void RequireFile(const std::string& key, const std::string& full) const;

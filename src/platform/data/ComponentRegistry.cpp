@@ -22,13 +22,13 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName
     return e ? e->Create() : nullptr;
 }
 
-const ComponentRegistry::Entry* ComponentRegistry::Find(const std::string& typeName) const {
+const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view typeName) const {
     auto it = entries_.find(typeName);
     return it == entries_.end() ? nullptr : &it->second;
 }
 
-const ComponentMethod* ComponentRegistry::FindMethod(const std::string& typeName,
-                                                     const std::string& method) const {
+const ComponentMethod* ComponentRegistry::FindMethod(std::string_view typeName,
+                                                     std::string_view method) const {
     const Entry* e = Find(typeName);
     return e ? e->FindMethod(method) : nullptr;
 }
@@ -42,7 +42,7 @@ ComponentRegistry::Entry& ComponentRegistry::Entry::Add(
     return *this;
 }
 
-const ComponentMethod* ComponentRegistry::Entry::FindMethod(const std::string& method) const {
+const ComponentMethod* ComponentRegistry::Entry::FindMethod(std::string_view method) const {
     auto it = methods_.find(method);
     return it == methods_.end() ? nullptr : &it->second;
 }

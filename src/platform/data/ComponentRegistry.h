@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -29,7 +30,7 @@ class ComponentRegistry {
 
         const std::string& name() const { return name_; }
         std::unique_ptr<Component> Create() const { return factory_(); }
-        const ComponentMethod* FindMethod(const std::string& method) const;
+        const ComponentMethod* FindMethod(std::string_view method) const;
         std::vector<std::string> MethodNames() const;
 
         template <class C>
@@ -54,7 +55,7 @@ class ComponentRegistry {
 
         std::string name_;
         std::function<std::unique_ptr<Component>()> factory_;
-        std::map<std::string, ComponentMethod> methods_;
+        std::map<std::string, ComponentMethod, std::less<>> methods_;
     };
 
     static ComponentRegistry& Instance();
@@ -69,15 +70,16 @@ class ComponentRegistry {
 
     // A new instance of the named type, or null when no such type is registered.
     std::unique_ptr<Component> Create(const std::string& typeName) const;
-    const Entry* Find(const std::string& typeName) const;
-    const ComponentMethod* FindMethod(const std::string& typeName, const std::string& method) const;
-    bool Contains(const std::string& typeName) const { return Find(typeName) != nullptr; }
+    // By views: the per-frame callers hold a type name as a C string.
+    const Entry* Find(std::string_view typeName) const;
+    const ComponentMethod* FindMethod(std::string_view typeName, std::string_view method) const;
+    bool Contains(std::string_view typeName) const { return Find(typeName) != nullptr; }
 
   private:
     Entry& Add(const std::string& typeName, std::function<std::unique_ptr<Component>()> factory);
 
     // Node-based: entries and methods keep their addresses as more are registered.
-    std::map<std::string, Entry> entries_;
+    std::map<std::string, Entry, std::less<>> entries_;
 };
 
 }  // namespace Engine

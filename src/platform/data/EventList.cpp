@@ -62,10 +62,13 @@ void EventList::RemoveListener(ListenerId id) {
 }
 
 void EventList::Invoke() const {
-    // Copies: a handler may add, remove or destroy while the list runs.
-    const std::vector<Entry> entries = entries_;
+    // Entries are fixed once the list is loaded (a handler may only destroy their targets, which are
+    // freed at the end of the frame): walked in place, by index. Listeners may come and go while the
+    // list runs: a copy.
     const std::vector<Listener> listeners = listeners_;
-    for (const Entry& e : entries) {
+    const std::size_t count = entries_.size();
+    for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
         Component* c = e.target.Get();
         if (!c || IsGoing(*c)) continue;
         const ComponentMethod* m = ComponentRegistry::Instance().FindMethod(c->TypeName(), e.method);

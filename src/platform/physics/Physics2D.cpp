@@ -21,7 +21,7 @@ std::vector<RaycastHit2D> Physics2D::RaycastAll(Vector2 origin, Vector2 directio
     return PhysicsWorld::Current().RaycastAll(origin, direction, distance);
 }
 
-std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 point, float radius) {
+PooledVector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 point, float radius) {
     return PhysicsWorld::Current().OverlapCircleAll(point, radius);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/SmallPool.h"
 
 namespace Engine {
 
@@ -27,7 +28,7 @@ class Physics2D {
     // that starts inside a collider does not hit that one. No hits for a zero direction or distance.
     static std::vector<RaycastHit2D> RaycastAll(Vector2 origin, Vector2 direction, float distance);
     // Every collider that overlaps the circle, trigger areas included.
-    static std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius);
+    static PooledVector<Collider2D*> OverlapCircleAll(Vector2 point, float radius);
     static Vector2 ClosestPoint(Vector2 position, const Collider2D& collider);
 
     // World units per second squared.

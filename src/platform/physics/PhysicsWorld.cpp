@@ -673,7 +673,7 @@ struct RayCollector final : b2RayCastCallback {
 };
 
 struct AabbCollector final : b2QueryCallback {
-    std::vector<b2Fixture*> found;
+    PooledVector<b2Fixture*> found;
     bool ReportFixture(b2Fixture* f) override {
         found.push_back(f);
         return true;
@@ -695,7 +695,7 @@ std::vector<RaycastHit2D> PhysicsWorld::RaycastAll(Vector2 origin, Vector2 direc
     return cb.hits;
 }
 
-std::vector<Collider2D*> PhysicsWorld::OverlapCircleAll(Vector2 point, float radius) {
+PooledVector<Collider2D*> PhysicsWorld::OverlapCircleAll(Vector2 point, float radius) {
     if (!(radius >= 0) || !Finite(point) || !std::isfinite(radius)) return {};
     Sync();
     b2CircleShape circle;
@@ -708,7 +708,7 @@ std::vector<Collider2D*> PhysicsWorld::OverlapCircleAll(Vector2 point, float rad
     impl_->b2.QueryAABB(&cb, box);
     b2Transform identity;
     identity.SetIdentity();
-    std::vector<Collider2D*> out;
+    PooledVector<Collider2D*> out;
     for (b2Fixture* f : cb.found) {
         Collider2D* c = ColliderOf(f);
         if (!c || std::find(out.begin(), out.end(), c) != out.end()) continue;

@@ -45,7 +45,7 @@ class PhysicsWorld final : public System, public GravitySource {
     void Step(float seconds);
 
     std::vector<RaycastHit2D> RaycastAll(Vector2 origin, Vector2 direction, float distance);
-    std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius);
+    PooledVector<Collider2D*> OverlapCircleAll(Vector2 point, float radius);
 
     std::size_t BodyCount() const;
     std::size_t ContactPairCount() const;  // pairs of colliders touching now

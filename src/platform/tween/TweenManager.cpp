@@ -66,9 +66,12 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
 }
 
 void TweenManager::Compact() {
-    for (auto& core : tweens_)
-        if (!core->IsActive()) core->KillQuietly();  // a destroyed target: no callbacks
-    std::erase_if(tweens_, [](const auto& core) { return !core->IsActive(); });
+    // One pass: an ended tween lets go of its handlers (a destroyed target: no callbacks) and leaves.
+    std::erase_if(tweens_, [](const auto& core) {
+        if (core->IsActive()) return false;
+        core->KillQuietly();
+        return true;
+    });
 }
 
 int TweenManager::KillTweensOf(const Object& target, bool complete) {
