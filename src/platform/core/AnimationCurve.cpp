@@ -6,13 +6,18 @@ namespace Engine {
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : AnimationCurve() {
     keys_.assign(keys.begin(), keys.end());
-    std::stable_sort(keys_.begin(), keys_.end(),
-                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    SortKeys();
 }
 
 AnimationCurve::AnimationCurve(std::initializer_list<Keyframe> keys) : keys_(keys) {
-    std::stable_sort(keys_.begin(), keys_.end(),
-                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    SortKeys();
+}
+
+void AnimationCurve::SortKeys() {
+    // Curves are mostly written in order; a stable sort takes a buffer from the heap even then.
+    const auto earlier = [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; };
+    if (!std::is_sorted(keys_.begin(), keys_.end(), earlier))
+        std::stable_sort(keys_.begin(), keys_.end(), earlier);
 }
 
 AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1) {

@@ -26,6 +26,7 @@ class AnimationCurve {
     bool empty() const { return keys_.empty(); }
 
   private:
+    void SortKeys();
     PooledVector<Keyframe> keys_;  // curves are copied with every prefab copy and tween
 };
 

@@ -8,6 +8,7 @@
 #include "platform/anim/ClipSwitchable.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/SmallPool.h"
 
 class b2Body;
 class b2Fixture;
@@ -54,7 +55,7 @@ class Collider2D : public Component, public ClipSwitchable {
     b2Fixture* fixture_ = nullptr;
     b2Body* ownBody_ = nullptr;  // the static body of a collider without a Rigidbody2D
     Rigidbody2D* attached_ = nullptr;
-    std::vector<float> shapeKey_;  // what the fixture was built from
+    PooledVector<float> shapeKey_;  // what the fixture was built from
     // What the last look at the shape saw: while the transform's world version, the body and these
     // fields stay the same, the key would come out the same, so the step does not compute it again.
     // A version of 0 is never current.

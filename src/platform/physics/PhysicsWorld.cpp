@@ -21,7 +21,7 @@ bool Finite(Vector2 v) {
 
 // Shapes within this of each other are the same shape: a body's pose round trip through the
 // transform leaves float noise that must not rebuild fixtures every step.
-bool SameKey(const std::vector<float>& a, const std::vector<float>& b) {
+bool SameKey(const PooledVector<float>& a, const PooledVector<float>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::fabs(a[i] - b[i]) > 1e-4f * std::max({1.0f, std::fabs(a[i]), std::fabs(b[i])})) return false;
@@ -266,7 +266,7 @@ void PhysicsWorld::Impl::Detach(Collider2D& c) {
 }
 
 void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s,
-                                  std::vector<float>& key) const {
+                                  PooledVector<float>& key) const {
     const Transform& frameOf = c.attached_ ? c.attached_->transform() : c.transform();
     const Affine2D m = Frame(frameOf).Inverse() * c.transform().LocalToWorld();
     key.assign({s.circle ? 1.0f : 0.0f, c.isTrigger ? 1.0f : 0.0f, c.friction, c.bounciness});
@@ -282,7 +282,7 @@ void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, const Collider2D::LocalSh
     }
 }
 
-void PhysicsWorld::Impl::BuildFixture(Collider2D& c, b2Body& body, const std::vector<float>& key) {
+void PhysicsWorld::Impl::BuildFixture(Collider2D& c, b2Body& body, const PooledVector<float>& key) {
     b2FixtureDef fd;
     fd.isSensor = c.isTrigger;
     fd.friction = c.friction;
@@ -404,7 +404,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
     if (version == c.keyedVersion_ && c.attached_ == c.keyedBody_ && c.isTrigger == c.keyedTrigger_ &&
         c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ && SameShape(s, c.keyedShape_))
         return;
-    std::vector<float>& key = keyScratch;
+    PooledVector<float>& key = keyScratch;
     ShapeKey(c, s, key);
     const auto remember = [&] {
         c.keyedVersion_ = version;

@@ -54,11 +54,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void DestroyBody(Rigidbody2D& rb, bool rehome);
     void Attach(Collider2D& c);
     void Detach(Collider2D& c);
-    void BuildFixture(Collider2D& c, b2Body& body, const std::vector<float>& key);
+    void BuildFixture(Collider2D& c, b2Body& body, const PooledVector<float>& key);
     // The collider's shape `s` in the frame of the body it belongs on, written into `key` (reused: a
     // step allocates nothing).
-    void ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s, std::vector<float>& key) const;
-    std::vector<float> keyScratch;
+    void ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s, PooledVector<float>& key) const;
+    PooledVector<float> keyScratch;
     mutable Collider2D::LocalShape shapeScratch;
     void ApplyMass(Rigidbody2D& rb);
     void SyncBody(Rigidbody2D& rb);
