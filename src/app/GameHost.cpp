@@ -1,6 +1,7 @@
 #include "app/GameHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -462,6 +463,18 @@ void GameHost::SettleHttp() {
             http_->WaitForActivity(50);
             http_->Poll();
         }
+        outbox_->Pump();
+    }
+}
+
+void GameHost::FinishExchanges(double seconds) {
+    const bool playsDone =
+        options_.plays && *options_.plays > 0 && plays_.size() >= static_cast<std::size_t>(*options_.plays);
+    if (!playsDone) return;  // the player quit: the outbox keeps what was not sent for the next launch
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (http_->InFlight() > 0 && std::chrono::steady_clock::now() < until) {
+        http_->WaitForActivity(50);
+        http_->Poll();
         outbox_->Pump();
     }
 }

@@ -74,6 +74,9 @@ class GameHost {
     // At the frame limit, once the plays asked for (--plays) are finished, or when the game asked to
     // quit (the pause menu's quit).
     bool Finished() const;
+    // A window run that ends by its --plays lets the exchanges under way (a score being posted) finish
+    // first, for at most `seconds`: an attract run's last post reaches the service, not only the outbox.
+    void FinishExchanges(double seconds);
 
     const std::vector<FinishedPlay>& Plays() const { return plays_; }
     // The run so far as a replay record (the events up to now, the frames run).

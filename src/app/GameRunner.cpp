@@ -17,6 +17,8 @@ namespace Game {
 
 namespace {
 constexpr std::int64_t kDefaultHeadlessFrames = 600;
+// How long a window run that ends by its plays waits for the post under way.
+constexpr double kExchangeGraceSeconds = 5;
 
 int Fatal(const std::exception& e) {
     std::fprintf(stderr, "arrow-runner: %s\n", e.what());
@@ -100,6 +102,7 @@ int RunWindowed(GameOptions options, std::vector<ScriptEvent> script) {
         Engine::RunWindowLoop(
             window, host.world(), [&] { return !host.Finished(); },
             [&](double realDelta) { host.Step(realDelta); });
+        host.FinishExchanges(kExchangeGraceSeconds);
         Finish(host);
         host.SetRenderer(nullptr);
     } catch (const std::exception& e) {
