@@ -1,8 +1,8 @@
 #pragma once
 // Transform: position, rotation about z (degrees), scale and the parent/child tree. UI objects carry
 // RectTransform data as well (anchors, pivot, anchored position, size), laid out in their parent's rect.
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,8 +102,12 @@ class Transform : public Component {
     friend class GameObject;
     // The very same bits: a value set again leaves the remembered world values as they are (a zero of
     // the other sign would not).
+    // (memcpy rather than std::bit_cast: the browser build's library has no bit_cast.)
     static bool Same(float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+        std::uint32_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
     }
     static bool Same(Vector2 a, Vector2 b) { return Same(a.x, b.x) && Same(a.y, b.y); }
     static bool Same(Vector3 a, Vector3 b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
