@@ -208,6 +208,10 @@ GameHost::~GameHost() {
 bool GameHost::Finished() const {
     if (options_.frames && frame() >= *options_.frames) return true;
     if (world_->time().quitRequested) return true;
+    return PlaysDone();
+}
+
+bool GameHost::PlaysDone() const {
     return options_.plays && *options_.plays > 0 &&
            plays_.size() >= static_cast<std::size_t>(*options_.plays);
 }
@@ -455,11 +459,14 @@ std::uint64_t GameHost::StateHash() const {
     return h;
 }
 
-void GameHost::SettleHttp() {
+void GameHost::SettleHttp(std::optional<std::chrono::steady_clock::time_point> until) {
     // No outcome of a headless run may depend on how fast the peer answers: wait here for every
     // exchange, let the outbox take its answers (it may send again only later, by its backoff).
-    while (http_->InFlight() > 0) {
-        while (http_->InFlight() > 0) {
+    const auto waiting = [&] {
+        return http_->InFlight() > 0 && (!until || std::chrono::steady_clock::now() < *until);
+    };
+    while (waiting()) {
+        while (waiting()) {
             http_->WaitForActivity(50);
             http_->Poll();
         }
@@ -468,15 +475,10 @@ void GameHost::SettleHttp() {
 }
 
 void GameHost::FinishExchanges(double seconds) {
-    const bool playsDone =
-        options_.plays && *options_.plays > 0 && plays_.size() >= static_cast<std::size_t>(*options_.plays);
-    if (!playsDone) return;  // the player quit: the outbox keeps what was not sent for the next launch
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (http_->InFlight() > 0 && std::chrono::steady_clock::now() < until) {
-        http_->WaitForActivity(50);
-        http_->Poll();
-        outbox_->Pump();
-    }
+    if (!PlaysDone()) return;  // the player quit: the outbox keeps what was not sent for the next launch
+    SettleHttp(std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(seconds)));
 }
 
 nlohmann::ordered_json GameHost::Report() const {

@@ -2,9 +2,11 @@
 // GameHost: one run of the game on an engine World: registers the components, boots the boot scene,
 // applies scripted input by frame, steps frames and writes the report. The window, the headless
 // driver and the tests all run the game through it.
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,8 +104,10 @@ class GameHost {
     // After each frame: the second's state hash and the play that just finished, if one did.
     void AfterFrame();
     void KeepReplay();
-    // Headless: every request in flight completes (or fails, or times out) before the next frame.
-    void SettleHttp();
+    // Headless: every request in flight completes (or fails, or times out) before the next frame; with
+    // `until`, at most until then.
+    void SettleHttp(std::optional<std::chrono::steady_clock::time_point> until = {});
+    bool PlaysDone() const;  // the plays asked for by --plays are finished
 
     GameOptions options_;
     std::unique_ptr<Engine::World> world_;
