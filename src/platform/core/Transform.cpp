@@ -8,6 +8,35 @@
 
 namespace Engine {
 
+void PoseWatch::Start(Transform& t) {
+    if (watched_ == &t) return;
+    Stop();
+    watched_ = &t;
+    next_ = t.watches_;
+    t.watches_ = this;
+}
+
+void PoseWatch::Stop() {
+    if (!watched_) return;
+    for (PoseWatch** w = &watched_->watches_; *w; w = &(*w)->next_)
+        if (*w == this) {
+            *w = next_;
+            break;
+        }
+    watched_ = nullptr;
+    next_ = nullptr;
+}
+
+Transform::~Transform() {
+    // A watch may outlive the transform (components go after it): it then watches nothing.
+    while (watches_) {
+        PoseWatch* w = watches_;
+        watches_ = w->next_;
+        w->watched_ = nullptr;
+        w->next_ = nullptr;
+    }
+}
+
 // The scene loader sets transforms from the object's own keys, so no component fields here.
 void Transform::Reflect(FieldVisitor&) {}
 
@@ -71,6 +100,8 @@ void Transform::MarkStale() {
     // A stale transform's subtree is stale already, so the walk ends there.
     fresh_ = 0;
     ++worldVersion_;
+    for (PoseWatch* w = watches_; w; w = w->next_)
+        w->stale = true;
     for (Transform* c : children_)
         if (c->fresh_) c->MarkStale();
 }
@@ -83,16 +114,20 @@ Affine2D Transform::LocalToWorld() const {
 }
 
 Vector3 Transform::position() const {
-    const Vector2 p = LocalToWorld().Apply({0, 0});
+    if (!(fresh_ & kPosition)) {
+        worldPosition_ = LocalToWorld().Apply({0, 0});
+        fresh_ |= kPosition;
+    }
     if (!(fresh_ & kZ)) {
-        // Summed from this object up, as always: a different order would round differently.
+        // Summed from this object up, as always: a different order would round differently. (The
+        // local z is position_.z for rect objects too.)
         float z = 0;
         for (const Transform* t = this; t; t = t->parent_)
-            z += t->localPosition().z;
+            z += t->position_.z;
         worldZ_ = z;
         fresh_ |= kZ;
     }
-    return {p.x, p.y, worldZ_};
+    return {worldPosition_.x, worldPosition_.y, worldZ_};
 }
 
 void Transform::SetPosition(Vector3 p) {

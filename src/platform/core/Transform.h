@@ -21,9 +21,33 @@ struct RectData {
     Vector2 sizeDelta{100, 100};
 };
 
+class Transform;
+
+// A reader's flag for one transform, raised by every change of its world pose (its own or an
+// ancestor's) after the reader last looked: a reader of many transforms visits only those that moved.
+// It starts raised. The reader lowers it and then reads the pose with WorldVersion or a world getter,
+// which leaves the transform's values remembered, so the next change reaches the flag.
+class PoseWatch {
+  public:
+    PoseWatch() = default;
+    PoseWatch(const PoseWatch&) {}  // a copy watches nothing yet
+    PoseWatch& operator=(const PoseWatch&) { return *this; }
+    ~PoseWatch() { Stop(); }
+    // Watches `t` (and nothing else from now on).
+    void Start(Transform& t);
+    void Stop();
+    bool stale = true;
+
+  private:
+    friend class Transform;
+    Transform* watched_ = nullptr;
+    PoseWatch* next_ = nullptr;
+};
+
 class Transform : public Component {
     AR_COMPONENT(Transform)
   public:
+    ~Transform() override;
     void Reflect(FieldVisitor& v) override;
 
     // Local values.
@@ -100,6 +124,7 @@ class Transform : public Component {
 
   private:
     friend class GameObject;
+    friend class PoseWatch;
     // The very same bits: a value set again leaves the remembered world values as they are (a zero of
     // the other sign would not).
     // (memcpy rather than std::bit_cast: the browser build's library has no bit_cast.)
@@ -122,13 +147,15 @@ class Transform : public Component {
     PooledVector<Transform*> children_;
     // World values remembered until PoseChanged. Only a transform whose matrix is fresh keeps any (and
     // then so do all its ancestors), so a transform with nothing fresh has nothing fresh below it.
-    enum : std::uint8_t { kMatrix = 1, kInverse = 2, kZ = 4, kEuler = 8 };
+    enum : std::uint8_t { kMatrix = 1, kInverse = 2, kZ = 4, kEuler = 8, kPosition = 16 };
     mutable std::uint8_t fresh_ = 0;
     mutable Affine2D world_{};
+    mutable Vector2 worldPosition_{};
     mutable Affine2D worldInverse_{};
     mutable float worldZ_ = 0;
     mutable float worldEuler_ = 0;
     mutable std::uint64_t worldVersion_ = 1;
+    PoseWatch* watches_ = nullptr;  // raised by MarkStale
 };
 
 }  // namespace Engine

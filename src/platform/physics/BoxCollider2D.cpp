@@ -19,4 +19,11 @@ void BoxCollider2D::Shape(LocalShape& s) const {
                      offset + Vector2{-h.x, h.y}});
 }
 
+bool BoxCollider2D::ShapeIs(const LocalShape& s) const {
+    const Vector2 h = size / 2;
+    return !s.circle && s.points.size() == 4 && s.points[0] == offset + Vector2{-h.x, -h.y} &&
+           s.points[1] == offset + Vector2{h.x, -h.y} && s.points[2] == offset + Vector2{h.x, h.y} &&
+           s.points[3] == offset + Vector2{-h.x, h.y} && s.center == Vector2{} && s.radius == 0;
+}
+
 }  // namespace Engine

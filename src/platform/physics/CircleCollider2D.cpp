@@ -16,4 +16,8 @@ void CircleCollider2D::Shape(LocalShape& s) const {
     s.radius = radius;
 }
 
+bool CircleCollider2D::ShapeIs(const LocalShape& s) const {
+    return s.circle && s.points.empty() && s.center == offset && s.radius == radius;
+}
+
 }  // namespace Engine

@@ -9,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/SmallPool.h"
+#include "platform/core/Transform.h"
 
 class b2Body;
 class b2Fixture;
@@ -44,6 +45,8 @@ class Collider2D : public Component, public ClipSwitchable {
     };
     // Fills `s` (whose point list is reused from call to call).
     virtual void Shape(LocalShape& s) const = 0;
+    // Whether Shape would fill in exactly `s` (the same values, compared with ==), without filling.
+    virtual bool ShapeIs(const LocalShape& s) const = 0;
 
   protected:
     void OnEnable() override;
@@ -65,6 +68,9 @@ class Collider2D : public Component, public ClipSwitchable {
     bool keyedTrigger_ = false;
     float keyedFriction_ = 0, keyedBounciness_ = 0;
     std::uint64_t posedVersion_ = 0;  // the transform's world version last given to ownBody_
+    // Raised when the transform moves; while it is down, the world version is keyedVersion_ (and
+    // posedVersion_ for ownBody_), so only the fields above can have changed.
+    PoseWatch watch_;
     bool reportedBadShape_ = false;
 };
 

@@ -94,8 +94,10 @@ PhysicsWorld::~PhysicsWorld() {
     for (Rigidbody2D* rb : impl_->bodies) {
         rb->physics_ = nullptr;
         rb->body_ = nullptr;
+        rb->watch_.Stop();
     }
     for (Collider2D* c : impl_->colliders) {
+        c->watch_.Stop();
         c->physics_ = nullptr;
         c->fixture_ = nullptr;
         c->ownBody_ = nullptr;
@@ -125,6 +127,8 @@ std::size_t PhysicsWorld::ContactPairCount() const {
 void PhysicsWorld::Add(Rigidbody2D& rb) {
     if (rb.physics_) return;
     rb.physics_ = this;
+    rb.watch_.Start(rb.transform());
+    rb.watch_.stale = true;
     impl_->bodies.push_back(&rb);
     impl_->CreateBody(rb);
 }
@@ -134,12 +138,15 @@ void PhysicsWorld::Remove(Rigidbody2D& rb) {
     auto& v = impl_->bodies;
     v.erase(std::remove(v.begin(), v.end(), &rb), v.end());
     impl_->DestroyBody(rb, true);
+    rb.watch_.Stop();
     rb.physics_ = nullptr;
 }
 
 void PhysicsWorld::Add(Collider2D& c) {
     if (c.physics_) return;
     c.physics_ = this;
+    c.watch_.Start(c.transform());
+    c.watch_.stale = true;
     impl_->colliders.push_back(&c);
     impl_->Attach(c);
 }
@@ -150,6 +157,7 @@ void PhysicsWorld::Remove(Collider2D& c) {
     v.erase(std::remove(v.begin(), v.end(), &c), v.end());
     impl_->Detach(c);
     impl_->QueueRemovalExits(c);
+    c.watch_.Stop();
     c.physics_ = nullptr;
 }
 
@@ -211,6 +219,7 @@ void PhysicsWorld::Impl::DestroyBody(Rigidbody2D& rb, bool rehome) {
             c->attached_ = nullptr;
             c->shapeKey_.clear();
             c->keyedVersion_ = 0;
+            c->watch_.stale = true;
             moved.push_back(c);
         }
     ++suppressEnds;
@@ -244,6 +253,7 @@ void PhysicsWorld::Impl::Attach(Collider2D& c) {
     c.Shape(shapeScratch);
     ShapeKey(c, shapeScratch, c.shapeKey_);
     c.keyedVersion_ = 0;
+    c.watch_.stale = true;
     BuildFixture(c, *body, c.shapeKey_);
     if (rb) ApplyMass(*rb);
 }
@@ -262,6 +272,7 @@ void PhysicsWorld::Impl::Detach(Collider2D& c) {
     c.attached_ = nullptr;
     c.shapeKey_.clear();
     c.keyedVersion_ = 0;
+    c.watch_.stale = true;
     if (rb && rb->body_) ApplyMass(*rb);
 }
 
@@ -363,6 +374,8 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb) {
     b->SetAngularDamping(rb.angularDrag);
     b->SetSleepingAllowed(rb.sleepMode != RigidbodySleepMode2D::NeverSleep);
 
+    if (!rb.watch_.stale) return;  // the world version is still syncedVersion_
+    rb.watch_.stale = false;
     const Transform& t = rb.transform();
     const std::uint64_t version = t.WorldVersion();
     if (version == rb.syncedVersion_) return;  // not moved since the pose below was last compared
@@ -387,6 +400,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
     const Transform& t = c.transform();
     // The body a collider belongs on is its own transform's or an ancestor's, so this version moves
     // with every pose the key depends on.
+    c.watch_.stale = false;
     const std::uint64_t version = t.WorldVersion();
     if (c.ownBody_ && version != c.posedVersion_) {
         c.posedVersion_ = version;
@@ -422,7 +436,10 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
         return;
     }
     b2Body* body = c.ownBody_ ? c.ownBody_ : (c.attached_ ? c.attached_->body_ : nullptr);
-    if (!body) return;
+    if (!body) {
+        c.watch_.stale = true;  // keyedVersion_ stays behind: look again next time
+        return;
+    }
     remember();
     if (c.fixture_) {
         ++suppressEnds;
@@ -436,11 +453,18 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
     if (c.attached_) ApplyMass(*c.attached_);
 }
 
+bool PhysicsWorld::Impl::Unchanged(const Collider2D& c) {
+    // What SyncCollider compares when the world version is the keyed one, in the same way.
+    return !c.watch_.stale && c.attached_ == c.keyedBody_ && c.isTrigger == c.keyedTrigger_ &&
+           c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ && c.ShapeIs(c.keyedShape_);
+}
+
 void PhysicsWorld::Sync() {
     for (Rigidbody2D* rb : impl_->bodies)
         if (rb->body_) impl_->SyncBody(*rb);
+    // A collider that neither moved nor changed would come out the same: no key to compute.
     for (Collider2D* c : impl_->colliders)
-        impl_->SyncCollider(*c);
+        if (!Impl::Unchanged(*c)) impl_->SyncCollider(*c);
 }
 
 void PhysicsWorld::Impl::CopyBack() {
@@ -457,6 +481,7 @@ void PhysicsWorld::Impl::CopyBack() {
         // Read back what the transform now says, so that only a move by the game differs next time.
         rb->syncedPosition_ = t.position().XY();
         rb->syncedAngle_ = t.eulerZ();
+        rb->watch_.stale = false;
         rb->syncedVersion_ = t.WorldVersion();
     }
 }

@@ -63,6 +63,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void ApplyMass(Rigidbody2D& rb);
     void SyncBody(Rigidbody2D& rb);
     void SyncCollider(Collider2D& c);
+    static bool Unchanged(const Collider2D& c);
     void CopyBack();
     void Dispatch();
     void Deliver(const ContactEvent& e, Collider2D& a, Collider2D& b);

@@ -44,4 +44,12 @@ void PolygonCollider2D::Shape(LocalShape& s) const {
         s.points.push_back(offset + p);
 }
 
+bool PolygonCollider2D::ShapeIs(const LocalShape& s) const {
+    if (s.circle || s.points.size() != points.size() || !(s.center == Vector2{}) || !(s.radius == 0))
+        return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!(s.points[i] == offset + points[i])) return false;
+    return true;
+}
+
 }  // namespace Engine

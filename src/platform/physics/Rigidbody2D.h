@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Transform.h"
 #include "platform/data/FieldVisitor.h"
 
 class b2Body;
@@ -70,6 +71,7 @@ class Rigidbody2D : public Component {
     Vector2 syncedPosition_;
     float syncedAngle_ = 0;
     std::uint64_t syncedVersion_ = 0;  // the transform's world version when they were taken (0: never)
+    PoseWatch watch_;                  // down while the transform's world version is syncedVersion_
     // Settings as last given to Box2D.
     RigidbodyType2D appliedType_ = RigidbodyType2D::Dynamic;
     bool appliedFreeze_ = false;
