@@ -281,6 +281,10 @@ TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
          [](Tree& t) { t.mid->transform().SetParent(&t.other->transform(), false); }},
         {"mid to the top", [](Tree& t) { t.mid->transform().SetParent(nullptr, false); }},
         {"mid takes another's pose", [](Tree& t) { t.mid->transform().CopyLocalFrom(t.other->transform()); }},
+        {"mid's depth changed",
+         [](Tree& t) {
+             t.mid->transform().SetLocalPosition({1, 2, -4});
+         }},
     };
     for (const auto& [what, change] : changes) {
         Tree t;
@@ -314,6 +318,8 @@ TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
             turn += a->localEulerZ();
         }
         EXPECT_EQ(leaf.position().z, z) << what;
+        EXPECT_EQ(leaf.position().x, Composed(leaf).tx) << what;
+        EXPECT_EQ(leaf.position().y, Composed(leaf).ty) << what;
         EXPECT_EQ(leaf.eulerZ(), turn) << what;
         // Placing by world position goes through the parent's remembered inverse, and the same place
         // asked for again after the change is reached again.
@@ -324,4 +330,91 @@ TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
         EXPECT_EQ(leaf.WorldVersion(), settled) << what << ": reading changes nothing";
         scene->DestroyAll();
     }
+}
+
+TEST_F(ObjectModel, APoseWatchIsRaisedByEveryChangeThatReachesTheWatchedPose) {
+    // root > mid > leaf, and a bystander; the watch is on the leaf, lowered and the leaf read before
+    // each change, as a reader does.
+    const std::vector<std::pair<std::string, std::function<void(Transform&, Transform&, Transform&)>>>
+        raising{
+            {"root moved",
+             [](Transform& root, Transform&, Transform&) {
+                 root.SetLocalPosition({1, 2, 0});
+             }},
+            {"root turned", [](Transform& root, Transform&, Transform&) { root.SetLocalEulerZ(30); }},
+            {"mid scaled",
+             [](Transform&, Transform& mid, Transform&) {
+                 mid.SetLocalScale({2, 1, 1});
+             }},
+            {"mid's rect resized",
+             [](Transform&, Transform& mid, Transform&) {
+                 mid.Rect().sizeDelta = {10, 10};
+             }},
+            {"leaf placed in the world",
+             [](Transform&, Transform&, Transform& leaf) {
+                 leaf.SetPosition({7, 7, 0});
+             }},
+            {"leaf under the root",
+             [](Transform& root, Transform&, Transform& leaf) { leaf.SetParent(&root, false); }},
+            {"mid to the top", [](Transform&, Transform& mid, Transform&) { mid.SetParent(nullptr, false); }},
+        };
+    const std::vector<std::pair<std::string, std::function<void(Transform&, Transform&, Transform&)>>> quiet{
+        {"only reads",
+         [](Transform& root, Transform& mid, Transform& leaf) {
+             (void)root.position();
+             (void)mid.LocalToWorld();
+             (void)leaf.eulerZ();
+             (void)leaf.WorldVersion();
+         }},
+        {"the same place again",
+         [](Transform& root, Transform&, Transform& leaf) {
+             root.SetLocalPosition(root.localPosition());
+             leaf.SetLocalEulerZ(leaf.localEulerZ());
+         }},
+    };
+    const auto run = [&](const std::string& what, const auto& change, bool raised) {
+        GameObject* root = world.CreateObject("root");
+        GameObject* mid = world.CreateObject("mid", &root->transform());
+        mid->transform().MakeRect();
+        GameObject* leaf = world.CreateObject("leaf", &mid->transform());
+        leaf->transform().MakeRect();
+        leaf->transform().Rect().anchorMin = {1, 1};
+        GameObject* bystander = world.CreateObject("bystander");
+        PoseWatch watch, second;
+        watch.Start(leaf->transform());
+        second.Start(leaf->transform());
+        EXPECT_TRUE(watch.stale) << what << ": a new watch has seen nothing";
+        watch.stale = second.stale = false;
+        (void)leaf->transform().WorldVersion();
+        bystander->transform().SetLocalPosition({5, 5, 5});
+        EXPECT_FALSE(watch.stale) << what << ": another object moved";
+        change(root->transform(), mid->transform(), leaf->transform());
+        EXPECT_EQ(watch.stale, raised) << what;
+        EXPECT_EQ(second.stale, raised) << what << " (the second watch)";
+        Transform* top = &leaf->transform();
+        while (top->parent())
+            top = top->parent();
+        // Not read since: the next change raises nothing more, and nothing is lost either.
+        watch.stale = false;
+        top->SetLocalPosition({-3, -3, 0});
+        EXPECT_EQ(watch.stale, !raised) << what << ": changed again before a read";
+        // A stopped watch hears nothing; a copy watches nothing.
+        second.Stop();
+        second.stale = false;
+        PoseWatch copy = watch;
+        copy.stale = false;
+        watch.stale = false;
+        (void)leaf->transform().WorldVersion();
+        top->SetLocalEulerZ(-45);
+        EXPECT_TRUE(watch.stale) << what;
+        EXPECT_FALSE(second.stale) << what;
+        EXPECT_FALSE(copy.stale) << what;
+        scene->DestroyAll();
+        world.Frame(1.0 / 60.0);  // the objects go at the end of the frame: the watches outlive them
+        watch.Stop();
+    };
+    for (const auto& [what, change] : raising)
+        run(what, change, true);
+    for (const auto& [what, change] : quiet)
+        run(what, change, false);
 }

@@ -2,6 +2,7 @@
 // bodies.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -298,6 +299,75 @@ TEST(Physics, ChangesMadeBetweenStepsReachBox2D) {
         ASSERT_FALSE(hits.empty()) << c.what;
         EXPECT_NEAR(hits[0].point.x, c.hitX, 1e-3) << c.what;
     }
+}
+
+TEST(Physics, StaticCollidersFollowEveryChangeWithoutAStepBetween) {
+    // A wall of each kind around x = 0, steady for a few steps and read by a ray; then one change, seen
+    // by the next ray along y = 0 from x = -10 (a query brings Box2D up to date as a step does) and
+    // still there after a step. The triangle's bottom edge lies on the ray: it is met on its slope.
+    using Go = Engine::GameObject;
+    enum { kBox, kCircle, kTriangle };
+    struct Case {
+        const char* what;
+        std::function<void(Go& wall, Go& holder)> change;
+        std::array<float, 3> hitX;  // box, circle, triangle
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](Go&, Go&) {}, {-0.5f, -0.5f, -0.25f}},
+        {"grown",
+         [](Go& w, Go&) {
+             if (auto* b = w.GetComponent<BoxCollider2D>()) b->size = {2, 1};
+             if (auto* c = w.GetComponent<CircleCollider2D>()) c->radius = 1;
+             if (auto* p = w.GetComponent<Engine::PolygonCollider2D>())
+                 p->points = {{-1, -0.5f}, {1, -0.5f}, {0, 0.5f}};
+         },
+         {-1, -1, -0.5f}},
+        {"offset",
+         [](Go& w, Go&) {
+             w.GetComponent<Collider2D>()->offset = {-2, 0};
+         },
+         {-2.5f, -2.5f, -2.25f}},
+        {"moved by its parent",
+         [](Go&, Go& h) {
+             h.transform().SetLocalPosition({3, 0, 0});
+         },
+         {2.5f, 2.5f, 2.75f}},
+        {"scaled by its parent",
+         [](Go&, Go& h) {
+             h.transform().SetLocalScale({4, 1, 1});
+         },
+         {-2, -2, -1}},
+        {"moved while switched off",
+         [](Go& w, Go&) {
+             w.SetActive(false);
+             w.transform().SetLocalPosition({-4, 0, 0});
+             w.SetActive(true);
+         },
+         {-4.5f, -4.5f, -4.25f}},
+    };
+    for (const int kind : {kBox, kCircle, kTriangle})
+        for (const Case& c : cases) {
+            const std::string what = std::to_string(kind) + ": " + c.what;
+            TestWorld w;
+            auto& holder = w.Object("Holder", {0, 0});
+            holder.SetActive(true);
+            auto& wall = w.Object("Wall", {0, 0}, &holder.transform());
+            if (kind == kBox) Box(wall, {1, 1});
+            if (kind == kCircle) wall.AddComponent<CircleCollider2D>()->radius = 0.5f;
+            if (kind == kTriangle)
+                wall.AddComponent<Engine::PolygonCollider2D>()->points = {
+                    {-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}};
+            wall.SetActive(true);
+            w.RunSteps(3);
+            ASSERT_FALSE(Engine::Physics2D::RaycastAll({-10, 0}, {1, 0}, 30).empty()) << what;
+            c.change(wall, holder);
+            const auto hits = Engine::Physics2D::RaycastAll({-10, 0}, {1, 0}, 30);
+            ASSERT_FALSE(hits.empty()) << what;
+            EXPECT_NEAR(hits[0].point.x, c.hitX[kind], 1e-3) << what;
+            w.RunSteps(1);
+            EXPECT_NEAR(Engine::Physics2D::RaycastAll({-10, 0}, {1, 0}, 30).at(0).point.x, c.hitX[kind], 1e-3)
+                << what << ", after a step";
+        }
 }
 
 TEST(Physics, ForceModesAndMass) {

@@ -19,11 +19,11 @@ void BoxCollider2D::Shape(LocalShape& s) const {
                      offset + Vector2{-h.x, h.y}});
 }
 
-bool BoxCollider2D::ShapeIs(const LocalShape& s) const {
+bool BoxCollider2D::ShapeIs(const KeptShape& k) const {
     const Vector2 h = size / 2;
-    return !s.circle && s.points.size() == 4 && s.points[0] == offset + Vector2{-h.x, -h.y} &&
-           s.points[1] == offset + Vector2{h.x, -h.y} && s.points[2] == offset + Vector2{h.x, h.y} &&
-           s.points[3] == offset + Vector2{-h.x, h.y} && s.center == Vector2{} && s.radius == 0;
+    return !k.overflow && !k.circle && k.count == 4 && k.points[0] == offset + Vector2{-h.x, -h.y} &&
+           k.points[1] == offset + Vector2{h.x, -h.y} && k.points[2] == offset + Vector2{h.x, h.y} &&
+           k.points[3] == offset + Vector2{-h.x, h.y} && k.center == Vector2{} && k.radius == 0;
 }
 
 }  // namespace Engine

@@ -9,7 +9,7 @@ class BoxCollider2D : public Collider2D {
   public:
     void Reflect(FieldVisitor& v) override;
     void Shape(LocalShape& s) const override;
-    bool ShapeIs(const LocalShape& s) const override;
+    bool ShapeIs(const KeptShape& k) const override;
 
     Vector2 size{1, 1};
 };

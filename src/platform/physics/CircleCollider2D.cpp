@@ -16,8 +16,8 @@ void CircleCollider2D::Shape(LocalShape& s) const {
     s.radius = radius;
 }
 
-bool CircleCollider2D::ShapeIs(const LocalShape& s) const {
-    return s.circle && s.points.empty() && s.center == offset && s.radius == radius;
+bool CircleCollider2D::ShapeIs(const KeptShape& k) const {
+    return !k.overflow && k.circle && k.count == 0 && k.center == offset && k.radius == radius;
 }
 
 }  // namespace Engine

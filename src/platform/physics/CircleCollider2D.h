@@ -9,7 +9,7 @@ class CircleCollider2D : public Collider2D {
   public:
     void Reflect(FieldVisitor& v) override;
     void Shape(LocalShape& s) const override;
-    bool ShapeIs(const LocalShape& s) const override;
+    bool ShapeIs(const KeptShape& k) const override;
 
     float radius = 0.5f;
 };

@@ -3,6 +3,8 @@
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
+
 #include "platform/data/FieldVisitor.h"
 #include "platform/physics/PhysicsUnits.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -28,6 +30,21 @@ void Collider2D::OnEnable() {
 
 void Collider2D::OnDisable() {
     if (physics_) physics_->Remove(*this);
+}
+
+void Collider2D::KeptShape::Keep(const LocalShape& s) {
+    circle = s.circle;
+    overflow = s.points.size() > kMaxPoints;
+    count = overflow ? 0 : static_cast<std::uint8_t>(s.points.size());
+    std::copy_n(s.points.begin(), count, points.begin());
+    center = s.center;
+    radius = s.radius;
+}
+
+bool Collider2D::KeptShape::Is(const LocalShape& s) const {
+    return !overflow && circle == s.circle && count == s.points.size() &&
+           std::equal(s.points.begin(), s.points.end(), points.begin()) && center == s.center &&
+           radius == s.radius;
 }
 
 Vector2 Collider2D::ClosestPoint(Vector2 position) const {

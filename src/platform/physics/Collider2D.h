@@ -2,6 +2,7 @@
 // Collider2D: the shape of an object for Box2D. On an object (or below one) with a Rigidbody2D it is a
 // fixture of that body; without one it is static and follows its transform. A trigger collider is a
 // sensor: it reports enter and exit but does not push.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -45,8 +46,22 @@ class Collider2D : public Component, public ClipSwitchable {
     };
     // Fills `s` (whose point list is reused from call to call).
     virtual void Shape(LocalShape& s) const = 0;
-    // Whether Shape would fill in exactly `s` (the same values, compared with ==), without filling.
-    virtual bool ShapeIs(const LocalShape& s) const = 0;
+    // A shape as the physics remembers it: the corners kept in place, so that the look before each
+    // step reads the collider alone. A shape of more corners than fit is never the same as any.
+    struct KeptShape {
+        static constexpr std::size_t kMaxPoints = 8;
+        bool circle = false;
+        bool overflow = false;
+        std::uint8_t count = 0;
+        std::array<Vector2, kMaxPoints> points{};
+        Vector2 center;
+        float radius = 0;
+        void Keep(const LocalShape& s);
+        // Every value the same (compared with ==).
+        bool Is(const LocalShape& s) const;
+    };
+    // Whether Shape would fill in exactly what `k` keeps, without filling anything.
+    virtual bool ShapeIs(const KeptShape& k) const = 0;
 
   protected:
     void OnEnable() override;
@@ -54,23 +69,25 @@ class Collider2D : public Component, public ClipSwitchable {
 
   private:
     friend class PhysicsWorld;
-    PhysicsWorld* physics_ = nullptr;
-    b2Fixture* fixture_ = nullptr;
-    b2Body* ownBody_ = nullptr;  // the static body of a collider without a Rigidbody2D
-    Rigidbody2D* attached_ = nullptr;
-    PooledVector<float> shapeKey_;  // what the fixture was built from
+    // Read for every collider before each step, so kept together next to the fields above.
     // What the last look at the shape saw: while the transform's world version, the body and these
     // fields stay the same, the key would come out the same, so the step does not compute it again.
     // A version of 0 is never current.
-    std::uint64_t keyedVersion_ = 0;
+    // The watch is raised when the transform moves; while it is down, the world version is
+    // keyedVersion_ (and posedVersion_ for ownBody_), so only the fields compared here can have changed.
+    PoseWatch watch_;
+    Rigidbody2D* attached_ = nullptr;
     const Rigidbody2D* keyedBody_ = nullptr;
-    LocalShape keyedShape_;
     bool keyedTrigger_ = false;
     float keyedFriction_ = 0, keyedBounciness_ = 0;
+    KeptShape keyedShape_;
+    std::uint64_t keyedVersion_ = 0;
     std::uint64_t posedVersion_ = 0;  // the transform's world version last given to ownBody_
-    // Raised when the transform moves; while it is down, the world version is keyedVersion_ (and
-    // posedVersion_ for ownBody_), so only the fields above can have changed.
-    PoseWatch watch_;
+
+    PhysicsWorld* physics_ = nullptr;
+    b2Fixture* fixture_ = nullptr;
+    b2Body* ownBody_ = nullptr;     // the static body of a collider without a Rigidbody2D
+    PooledVector<float> shapeKey_;  // what the fixture was built from
     bool reportedBadShape_ = false;
 };
 

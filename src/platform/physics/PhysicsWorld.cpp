@@ -280,15 +280,25 @@ void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, const Collider2D::LocalSh
                                   PooledVector<float>& key) const {
     const Transform& frameOf = c.attached_ ? c.attached_->transform() : c.transform();
     const Affine2D m = Frame(frameOf).Inverse() * c.transform().LocalToWorld();
-    key.assign({s.circle ? 1.0f : 0.0f, c.isTrigger ? 1.0f : 0.0f, c.friction, c.bounciness});
+    // Written in place: the key keeps its storage from step to step.
+    key.resize(s.circle ? 7 : 4 + 2 * s.points.size());
+    float* k = key.data();
+    k[0] = s.circle ? 1.0f : 0.0f;
+    k[1] = c.isTrigger ? 1.0f : 0.0f;
+    k[2] = c.friction;
+    k[3] = c.bounciness;
+    k += 4;
     if (s.circle) {
         const Vector2 center = m.Apply(s.center);
         const float scale = std::max(m.ApplyVector({1, 0}).Magnitude(), m.ApplyVector({0, 1}).Magnitude());
-        key.insert(key.end(), {center.x, center.y, s.radius * scale});
+        k[0] = center.x;
+        k[1] = center.y;
+        k[2] = s.radius * scale;
     } else {
         for (Vector2 p : s.points) {
             const Vector2 q = m.Apply(p);
-            key.insert(key.end(), {q.x, q.y});
+            *k++ = q.x;
+            *k++ = q.y;
         }
     }
 }
@@ -390,12 +400,6 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb) {
     rb.syncedAngle_ = angle;
 }
 
-namespace {
-bool SameShape(const Collider2D::LocalShape& a, const Collider2D::LocalShape& b) {
-    return a.circle == b.circle && a.points == b.points && a.center == b.center && a.radius == b.radius;
-}
-}  // namespace
-
 void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
     const Transform& t = c.transform();
     // The body a collider belongs on is its own transform's or an ancestor's, so this version moves
@@ -416,7 +420,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
     Collider2D::LocalShape& s = shapeScratch;
     c.Shape(s);
     if (version == c.keyedVersion_ && c.attached_ == c.keyedBody_ && c.isTrigger == c.keyedTrigger_ &&
-        c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ && SameShape(s, c.keyedShape_))
+        c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ && c.keyedShape_.Is(s))
         return;
     PooledVector<float>& key = keyScratch;
     ShapeKey(c, s, key);
@@ -426,10 +430,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
         c.keyedTrigger_ = c.isTrigger;
         c.keyedFriction_ = c.friction;
         c.keyedBounciness_ = c.bounciness;
-        c.keyedShape_.circle = s.circle;
-        c.keyedShape_.points.assign(s.points.begin(), s.points.end());
-        c.keyedShape_.center = s.center;
-        c.keyedShape_.radius = s.radius;
+        c.keyedShape_.Keep(s);
     };
     if (SameKey(key, c.shapeKey_)) {
         remember();

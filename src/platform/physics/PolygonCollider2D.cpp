@@ -44,11 +44,11 @@ void PolygonCollider2D::Shape(LocalShape& s) const {
         s.points.push_back(offset + p);
 }
 
-bool PolygonCollider2D::ShapeIs(const LocalShape& s) const {
-    if (s.circle || s.points.size() != points.size() || !(s.center == Vector2{}) || !(s.radius == 0))
+bool PolygonCollider2D::ShapeIs(const KeptShape& k) const {
+    if (k.overflow || k.circle || k.count != points.size() || !(k.center == Vector2{}) || !(k.radius == 0))
         return false;
     for (std::size_t i = 0; i < points.size(); ++i)
-        if (!(s.points[i] == offset + points[i])) return false;
+        if (!(k.points[i] == offset + points[i])) return false;
     return true;
 }
 

@@ -13,7 +13,7 @@ class PolygonCollider2D : public Collider2D {
 
     void Reflect(FieldVisitor& v) override;
     void Shape(LocalShape& s) const override;
-    bool ShapeIs(const LocalShape& s) const override;
+    bool ShapeIs(const KeptShape& k) const override;
 
     std::vector<Vector2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
 };
