@@ -139,23 +139,24 @@ class Transform : public Component {
     Vector2 ParentAnchorPoint() const;  // where this object's anchor lies in the parent's local space
     void MarkStale();
 
-    Vector3 position_{};  // local position for plain objects; z only for rect objects
-    float rotation_ = 0;
-    Vector3 scale_{1, 1, 1};
-    std::optional<RectData> rect_;
-    Transform* parent_ = nullptr;
-    PooledVector<Transform*> children_;
+    // The members most read come first, so that a read of remembered values touches little memory.
     // World values remembered until PoseChanged. Only a transform whose matrix is fresh keeps any (and
     // then so do all its ancestors), so a transform with nothing fresh has nothing fresh below it.
     enum : std::uint8_t { kMatrix = 1, kInverse = 2, kZ = 4, kEuler = 8, kPosition = 16 };
     mutable std::uint8_t fresh_ = 0;
-    mutable Affine2D world_{};
-    mutable Vector2 worldPosition_{};
-    mutable Affine2D worldInverse_{};
     mutable float worldZ_ = 0;
-    mutable float worldEuler_ = 0;
+    mutable Vector2 worldPosition_{};
+    mutable Affine2D world_{};
+    Transform* parent_ = nullptr;
+    Vector3 position_{};  // local position for plain objects; z only for rect objects
+    float rotation_ = 0;
+    Vector3 scale_{1, 1, 1};
     mutable std::uint64_t worldVersion_ = 1;
     PoseWatch* watches_ = nullptr;  // raised by MarkStale
+    PooledVector<Transform*> children_;
+    std::optional<RectData> rect_;
+    mutable float worldEuler_ = 0;
+    mutable Affine2D worldInverse_{};
 };
 
 }  // namespace Engine
