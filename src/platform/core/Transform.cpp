@@ -179,9 +179,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(this))
         throw SceneFault("cannot parent '" + gameObject().name() + "' under its own child");
-    const Vector3 worldPos = position();
-    const float worldRot = eulerZ();
-    const Vector3 worldScale = lossyScale();
+    // Read only when kept: objects made from prefabs and objects destroyed are moved without.
+    Vector3 worldPos, worldScale;
+    float worldRot = 0;
+    if (worldPositionStays) {
+        worldPos = position();
+        worldRot = eulerZ();
+        worldScale = lossyScale();
+    }
 
     GameObject& go = gameObject();
     BehaviourList::Leaving(go);
