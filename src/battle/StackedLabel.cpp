@@ -1,5 +1,8 @@
 #include "battle/StackedLabel.h"
 
+#include <cstring>
+
+#include "battle/WorldLabel.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
@@ -11,6 +14,7 @@ void StackedLabel::Start() {
         ++lane_;
     taken.insert(lane_);
     holding_ = true;
+    placer_ = GetComponent<WorldLabel>();
     LateUpdate();
 }
 
@@ -26,9 +30,18 @@ void StackedLabel::Release() {
 
 void StackedLabel::LateUpdate() {
     if (lane_ <= 0) return;
+    const float lift = lineHeight * static_cast<float>(lane_);
+    if (placer_ && placer_->LeftInPlace()) {
+        // The label still stands where this lift put it, unless the lift itself is another one now.
+        if (lifted_ && std::memcmp(&lift, &lift_, sizeof lift) == 0) return;
+        placer_->Place();
+    }
     Engine::Vector3 p = transform().position();
-    p.y += lineHeight * static_cast<float>(lane_);
+    p.y += lift;
     transform().SetPosition(p);
+    lift_ = lift;
+    lifted_ = true;
+    if (placer_) placer_->Settle();
 }
 
 void StackedLabel::OnDestroy() {

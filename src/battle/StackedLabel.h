@@ -1,6 +1,7 @@
 #pragma once
 #include <set>
 
+#include "battle/WorldLabel.h"
 #include "platform/core/Component.h"
 #include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
@@ -38,6 +39,9 @@ class StackedLabel : public Engine::Component {
     int lane_ = -1;
     bool holding_ = false;
     float age_ = 0;
+    Engine::Ref<WorldLabel> placer_;  // the WorldLabel on this object that puts it over its point
+    float lift_ = 0;                  // the last lift applied, once lifted_
+    bool lifted_ = false;
 };
 
 }  // namespace Game

@@ -121,13 +121,14 @@ void ParticleSystem::Emit(int count) {
     const std::size_t room =
         particles_.size() + static_cast<std::size_t>(std::max(0, std::min(count, maxParticles)));
     if (particles_.capacity() < room) particles_.reserve(std::max(room, 2 * particles_.capacity()));
+    const Vector2 origin = world ? t.position().XY() : Vector2{};
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
         Particle p;
         const float dir = (base + (unit(random_) - 0.5f) * spread) * Mathf::Deg2Rad;
         const float r = radius * std::sqrt(unit(random_)),
                     around = unit(random_) * 2 * std::numbers::pi_v<float>;
         const Vector2 offset{r * std::cos(around), r * std::sin(around)};
-        p.position = world ? t.position().XY() + offset : offset;
+        p.position = world ? origin + offset : offset;
         p.velocity = Vector2{std::cos(dir), std::sin(dir)} * Range(startSpeed);
         p.lifetime = Range(startLifetime);
         p.size = Range(startSize);
@@ -150,12 +151,15 @@ void ParticleSystem::Simulate(float deltaTime) {
     if (const GravitySource* g = World::Current().FindAs<GravitySource>()) gravity = g->gravity();
     const Vector2 pull = gravity * gravityModifier * deltaTime;
     const float keep = 1.0f / (1.0f + drag * deltaTime);
+    // One pass moves the particles and closes the gaps of those that ran out, in their order.
+    Particle* kept = particles_.data();
     for (Particle& p : particles_) {
         p.age += deltaTime;
         p.velocity = (p.velocity + pull) * keep;
         p.position += p.velocity * deltaTime;
+        if (!(p.age >= p.lifetime)) *kept++ = p;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(static_cast<std::size_t>(kept - particles_.data()));
 
     if (emitting_) {
         const float from = systemTime_, to = systemTime_ + deltaTime;

@@ -14,6 +14,7 @@
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/data/SpriteAsset.h"
+#include "platform/fx/ParticleRandom.h"
 
 namespace Engine {
 
@@ -102,7 +103,7 @@ class ParticleSystem : public Component {
 
     ParticleSystems* system_ = nullptr;
     PooledVector<Particle> particles_;
-    std::mt19937 random_;
+    ParticleRandom random_;
     bool seeded_ = false;
     bool playing_ = false, emitting_ = false;
     bool cycleStarted_ = false;  // the burst at time 0 of this play has been considered
