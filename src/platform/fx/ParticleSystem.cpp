@@ -96,6 +96,7 @@ void ParticleSystem::OnDisable() {
 void ParticleSystem::Play() {
     if (playing_) return;
     playing_ = emitting_ = true;
+    if (system_) system_->Wake(*this);
     cycleStarted_ = false;
     systemTime_ = 0;
     emitCarry_ = 0;
@@ -134,6 +135,7 @@ void ParticleSystem::Emit(int count) {
         p.size = Range(startSize);
         particles_.push_back(p);
     }
+    if (system_ && !particles_.empty()) system_->Wake(*this);
 }
 
 void ParticleSystem::EmitBursts(float from, float to, bool includeFrom) {
@@ -153,11 +155,14 @@ void ParticleSystem::Simulate(float deltaTime) {
     const float keep = 1.0f / (1.0f + drag * deltaTime);
     // One pass moves the particles and closes the gaps of those that ran out, in their order.
     Particle* kept = particles_.data();
-    for (Particle& p : particles_) {
-        p.age += deltaTime;
-        p.velocity = (p.velocity + pull) * keep;
-        p.position += p.velocity * deltaTime;
-        if (!(p.age >= p.lifetime)) *kept++ = p;
+    for (const Particle& p : particles_) {
+        // Worked on in registers and stored once: writing the fields and then copying the whole
+        // particle would read back what was just written, piece by piece.
+        Particle q = p;
+        q.age += deltaTime;
+        q.velocity = (q.velocity + pull) * keep;
+        q.position += q.velocity * deltaTime;
+        if (!(q.age >= q.lifetime)) *kept++ = q;
     }
     particles_.resize(static_cast<std::size_t>(kept - particles_.data()));
 

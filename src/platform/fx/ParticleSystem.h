@@ -101,7 +101,10 @@ class ParticleSystem : public Component {
     void EmitBursts(float from, float to, bool includeFrom);
     float Range(Vector2 minMax);
 
+    bool IsIdle() const { return !emitting_ && particles_.empty(); }
+
     ParticleSystems* system_ = nullptr;
+    bool awake_ = false;  // in the system's list of those advanced every frame
     PooledVector<Particle> particles_;
     ParticleRandom random_;
     bool seeded_ = false;
