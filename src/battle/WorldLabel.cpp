@@ -23,6 +23,7 @@ void WorldLabel::PlaceIn(const Engine::Affine2D& view) {
     Engine::Transform& point = *anchor;
     anchorSeen_ = &point;
     anchorVersion_ = point.WorldVersion();
+    anchorAbove_ = transform().IsChildOf(&point);
     const Engine::Vector3 spot = point.position();
     // A canvas element's world position is in reference pixels.
     const Engine::Vector2 at = view_.Apply({spot.x, spot.y});
@@ -43,7 +44,9 @@ void WorldLabel::LateUpdate() {
     if (!cam) return;
     const Engine::Affine2D view = cam->WorldToScreenMatrix();
     const Engine::Transform& point = *anchor;
-    if (SameBits(view, view_) && &point == anchorSeen_ && point.WorldVersion() == anchorVersion_ &&
+    // A point above the label in the tree moves the label with it: the label's own number tells.
+    if (SameBits(view, view_) && &point == anchorSeen_ &&
+        (anchorAbove_ || point.WorldVersion() == anchorVersion_) &&
         transform().WorldVersion() == ownVersion_) {
         leftInFrame_ = Engine::Time::frameCount();
         return;

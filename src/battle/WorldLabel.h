@@ -35,6 +35,7 @@ class WorldLabel : public Engine::Component {
     Engine::Affine2D view_{0, 0, 0, 0, 0, 0};
     const Engine::Transform* anchorSeen_ = nullptr;
     std::uint64_t anchorVersion_ = 0;
+    bool anchorAbove_ = false;  // the point is the label itself or above it in the tree
     std::uint64_t ownVersion_ = 0;
     std::int64_t leftInFrame_ = -1;
 };

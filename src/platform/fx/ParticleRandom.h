@@ -4,6 +4,7 @@
 // constructed (an effect is seeded when it is switched on; one drawn from unseeded starts from the
 // standard default seed, 5489), and it renews its state one word at a time
 // as the words are drawn rather than all 624 at the first draw, so an effect pays for what it draws.
+#include <algorithm>
 #include <cstdint>
 
 namespace Engine {
@@ -14,10 +15,10 @@ class ParticleRandom {
     static constexpr result_type min() { return 0; }
     static constexpr result_type max() { return 0xFFFFFFFFu; }
 
+    // The state is spun out of the seed as far as the draws need it: a word and the one 397 on.
     void seed(std::uint32_t value) {
         state_[0] = value;
-        for (std::uint32_t i = 1; i < kN; ++i)
-            state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+        seeded_ = 1;
         next_ = 0;
     }
 
@@ -30,6 +31,8 @@ class ParticleRandom {
         const std::uint32_t i = next_;
         const std::uint32_t after = i + 1 == kN ? 0 : i + 1;
         const std::uint32_t far = i + kM < kN ? i + kM : i + kM - kN;
+        if (seeded_ < kN) [[unlikely]]
+            SeedUpTo(std::max(after, far));
         const std::uint32_t y = (state_[i] & 0x80000000u) | (state_[after] & 0x7FFFFFFFu);
         std::uint32_t z = state_[far] ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
         state_[i] = z;
@@ -43,8 +46,13 @@ class ParticleRandom {
 
   private:
     static constexpr std::uint32_t kN = 624, kM = 397;
-    std::uint32_t state_[kN];  // NOLINT: left unset until seed, on purpose
-    std::uint32_t next_ = kN;  // the word drawn next; kN: not seeded yet
+    void SeedUpTo(std::uint32_t last) {
+        for (; seeded_ <= last; ++seeded_)
+            state_[seeded_] = 1812433253u * (state_[seeded_ - 1] ^ (state_[seeded_ - 1] >> 30)) + seeded_;
+    }
+    std::uint32_t state_[kN];   // NOLINT: left unset until seed, on purpose
+    std::uint32_t next_ = kN;   // the word drawn next; kN: not seeded yet
+    std::uint32_t seeded_ = 0;  // the words spun from the seed so far
 };
 
 }  // namespace Engine
