@@ -1,7 +1,5 @@
 #include "battle/StackedLabel.h"
 
-#include <cstring>
-
 #include "battle/WorldLabel.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -14,8 +12,15 @@ void StackedLabel::Start() {
         ++lane_;
     taken.insert(lane_);
     holding_ = true;
-    placer_ = GetComponent<WorldLabel>();
-    LateUpdate();
+    // The WorldLabel that places the label lifts it after every placing.
+    if (WorldLabel* placer = GetComponent<WorldLabel>()) {
+        placer->SetStack(*this);
+        placer->Place();
+    } else if (lane_ > 0) {
+        Engine::Vector3 p = transform().position();
+        p.y += lineHeight * static_cast<float>(lane_);
+        transform().SetPosition(p);
+    }
 }
 
 void StackedLabel::Update() {
@@ -26,22 +31,6 @@ void StackedLabel::Update() {
 void StackedLabel::Release() {
     if (holding_) taken.erase(lane_);
     holding_ = false;
-}
-
-void StackedLabel::LateUpdate() {
-    if (lane_ <= 0) return;
-    const float lift = lineHeight * static_cast<float>(lane_);
-    if (placer_ && placer_->LeftInPlace()) {
-        // The label still stands where this lift put it, unless the lift itself is another one now.
-        if (lifted_ && std::memcmp(&lift, &lift_, sizeof lift) == 0) return;
-        placer_->Place();
-    }
-    Engine::Vector3 p = transform().position();
-    p.y += lift;
-    transform().SetPosition(p);
-    lift_ = lift;
-    lifted_ = true;
-    if (placer_) placer_->Settle();
 }
 
 void StackedLabel::OnDestroy() {

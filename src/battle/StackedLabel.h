@@ -1,7 +1,6 @@
 #pragma once
 #include <set>
 
-#include "battle/WorldLabel.h"
 #include "platform/core/Component.h"
 #include "platform/core/StaticReset.h"
 #include "platform/data/FieldVisitor.h"
@@ -10,7 +9,7 @@ namespace Game {
 
 // Floating numbers that come close together stand one above the other instead of on top of each
 // other: each takes the lowest free lane while it lives and is drawn that many line heights higher.
-// Placed after the WorldLabel that puts the label over its world point.
+// The WorldLabel on the same object, which puts the label over its world point, applies the lift.
 class StackedLabel : public Engine::Component {
     AR_COMPONENT(StackedLabel)
   public:
@@ -31,7 +30,6 @@ class StackedLabel : public Engine::Component {
   protected:
     void Start() override;
     void Update() override;
-    void LateUpdate() override;
     void OnDestroy() override;
 
   private:
@@ -39,9 +37,6 @@ class StackedLabel : public Engine::Component {
     int lane_ = -1;
     bool holding_ = false;
     float age_ = 0;
-    Engine::Ref<WorldLabel> placer_;  // the WorldLabel on this object that puts it over its point
-    float lift_ = 0;                  // the last lift applied, once lifted_
-    bool lifted_ = false;
 };
 
 }  // namespace Game

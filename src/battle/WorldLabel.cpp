@@ -2,23 +2,34 @@
 
 #include <cstring>
 
+#include "battle/StackedLabel.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 
 namespace Game {
 
 namespace {
-bool SameBits(const Engine::Affine2D& x, const Engine::Affine2D& y) {
+template <class T>
+bool SameBits(const T& x, const T& y) {
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 }  // namespace
 
-void WorldLabel::Place() {
-    if (const Engine::Camera* cam = Engine::Camera::Main()) PlaceIn(cam->WorldToScreenMatrix());
+void WorldLabel::SetStack(StackedLabel& stack) {
+    stack_ = &stack;
 }
 
-void WorldLabel::PlaceIn(const Engine::Affine2D& view) {
+void WorldLabel::Place() {
+    if (const Engine::Camera* cam = Engine::Camera::Main()) PlaceIn(cam->WorldToScreenMatrix(), Lift());
+}
+
+// No lane (or the lowest) lifts nothing; the label is then not touched a second time.
+float WorldLabel::Lift() const {
+    const StackedLabel* stack = stack_.Get();
+    return stack && stack->Lane() > 0 ? stack->lineHeight * static_cast<float>(stack->Lane()) : 0.0f;
+}
+
+void WorldLabel::PlaceIn(const Engine::Affine2D& view, float lift) {
     view_ = view;
     Engine::Transform& point = *anchor;
     anchorSeen_ = &point;
@@ -28,15 +39,13 @@ void WorldLabel::PlaceIn(const Engine::Affine2D& view) {
     // A canvas element's world position is in reference pixels.
     const Engine::Vector2 at = view_.Apply({spot.x, spot.y});
     transform().SetPosition({at.x, at.y, 0});
-    Settle();
-}
-
-void WorldLabel::Settle() {
+    lift_ = lift;
+    if (const StackedLabel* stack = stack_.Get(); stack && stack->Lane() > 0) {
+        Engine::Vector3 p = transform().position();
+        p.y += lift;
+        transform().SetPosition(p);
+    }
     ownVersion_ = transform().WorldVersion();
-}
-
-bool WorldLabel::LeftInPlace() const {
-    return leftInFrame_ == Engine::Time::frameCount();
 }
 
 void WorldLabel::LateUpdate() {
@@ -44,14 +53,13 @@ void WorldLabel::LateUpdate() {
     if (!cam) return;
     const Engine::Affine2D view = cam->WorldToScreenMatrix();
     const Engine::Transform& point = *anchor;
+    const float lift = Lift();
     // A point above the label in the tree moves the label with it: the label's own number tells.
     if (SameBits(view, view_) && &point == anchorSeen_ &&
-        (anchorAbove_ || point.WorldVersion() == anchorVersion_) &&
-        transform().WorldVersion() == ownVersion_) {
-        leftInFrame_ = Engine::Time::frameCount();
+        (anchorAbove_ || point.WorldVersion() == anchorVersion_) && SameBits(lift, lift_) &&
+        transform().WorldVersion() == ownVersion_)
         return;
-    }
-    PlaceIn(view);
+    PlaceIn(view, lift);
 }
 
 }  // namespace Game

@@ -7,8 +7,10 @@
 
 namespace Game {
 
+class StackedLabel;
+
 // Keeps a HUD label over a point of the world, so that a floating number moved in world units
-// (a damage number) is drawn where it is.
+// (a damage number) is drawn where it is; a StackedLabel on the same object lifts it to its lane.
 class WorldLabel : public Engine::Component {
     AR_COMPONENT(WorldLabel)
   public:
@@ -16,20 +18,20 @@ class WorldLabel : public Engine::Component {
 
     void Reflect(Engine::FieldVisitor& v) override { v.Field("anchor", anchor); }
 
-    // Puts the label over its point now, whether or not anything moved.
+    // Puts the label over its point (and lifts it) now, whether or not anything moved.
     void Place();
-    // This frame's LateUpdate found the anchor, the camera's view and the label where they were and
-    // left the label as it stood (a StackedLabel then leaves its lift in place too).
-    bool LeftInPlace() const;
-    // The label was moved on purpose after Place (a lift): that pose is the one to keep.
-    void Settle();
+    // The lane lift applied after every placing, from now on.
+    void SetStack(StackedLabel& stack);
 
   protected:
     void Start() override { LateUpdate(); }
     void LateUpdate() override;
 
   private:
-    void PlaceIn(const Engine::Affine2D& view);
+    void PlaceIn(const Engine::Affine2D& view, float lift);
+    float Lift() const;
+
+    Engine::Ref<StackedLabel> stack_;
     // What the last placing was made from. Most numbers hang still for most of their life, and
     // placing them again is a walk up the canvas for the same result.
     Engine::Affine2D view_{0, 0, 0, 0, 0, 0};
@@ -37,7 +39,7 @@ class WorldLabel : public Engine::Component {
     std::uint64_t anchorVersion_ = 0;
     bool anchorAbove_ = false;  // the point is the label itself or above it in the tree
     std::uint64_t ownVersion_ = 0;
-    std::int64_t leftInFrame_ = -1;
+    float lift_ = 0;
 };
 
 }  // namespace Game
