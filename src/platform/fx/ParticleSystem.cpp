@@ -143,14 +143,21 @@ void ParticleSystem::EmitBursts(float from, float to, bool includeFrom) {
         if ((includeFrom ? b.time >= from : b.time > from) && b.time <= to) Emit(b.count);
 }
 
+Vector2 ParticleSystem::Gravity() {
+    if (const GravitySource* g = World::Current().FindAs<GravitySource>()) return g->gravity();
+    return {0, -9.81f};
+}
+
 void ParticleSystem::Simulate(float deltaTime) {
+    Advance(deltaTime, Gravity());
+}
+
+void ParticleSystem::Advance(float deltaTime, Vector2 gravity) {
     if (!(deltaTime > 0)) return;
     if (!emitting_ && particles_.empty()) {  // idle: nothing moves and nothing comes
         playing_ = false;
         return;
     }
-    Vector2 gravity{0, -9.81f};
-    if (const GravitySource* g = World::Current().FindAs<GravitySource>()) gravity = g->gravity();
     const Vector2 pull = gravity * gravityModifier * deltaTime;
     const float keep = 1.0f / (1.0f + drag * deltaTime);
     // One pass moves the particles and closes the gaps of those that ran out, in their order.

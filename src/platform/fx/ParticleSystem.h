@@ -99,6 +99,10 @@ class ParticleSystem : public Component {
   private:
     friend class ParticleSystems;
     void EmitBursts(float from, float to, bool includeFrom);
+    // What the particles fall by: the World's gravity source, or 9.81 m/s^2 down without one.
+    static Vector2 Gravity();
+    // Simulate, with the gravity looked up once for all the systems of a frame.
+    void Advance(float deltaTime, Vector2 gravity);
     float Range(Vector2 minMax);
 
     bool IsIdle() const { return !emitting_ && particles_.empty(); }

@@ -37,8 +37,11 @@ void ParticleSystems::AfterLateUpdate() {
     // moves only its own particles, so the order they are advanced in changes nothing.
     std::vector<ParticleSystem*> all = std::move(spare_);
     all.assign(awake_.begin(), awake_.end());
-    for (ParticleSystem* p : all)
-        p->Simulate(dt);
+    if (!all.empty()) {
+        const Vector2 gravity = ParticleSystem::Gravity();
+        for (ParticleSystem* p : all)
+            p->Advance(dt, gravity);
+    }
     all.clear();
     spare_ = std::move(all);
     // An idle system has just been told it no longer plays; it sleeps until Play or Emit wakes it.
