@@ -16,8 +16,13 @@ void HeroHpBar::LateUpdate() {
     const PlayerData& d = player->M_data;
     const float fill = d.MaxHp > 0 ? static_cast<float>(std::max(0, d.Hp)) / static_cast<float>(d.MaxHp) : 0;
     Bar->SetFillAmount(std::clamp(fill, 0.0f, 1.0f));
-    const std::string caption = Caption(d.Hp, d.MaxHp);
-    if (Label->text() != caption) Label->SetText(caption);
+    if (!captioned_ || d.Hp != captionHp_ || d.MaxHp != captionMaxHp_) {
+        caption_ = Caption(d.Hp, d.MaxHp);
+        captionHp_ = d.Hp;
+        captionMaxHp_ = d.MaxHp;
+        captioned_ = true;
+    }
+    if (Label->text() != caption_) Label->SetText(caption_);
 }
 
 }  // namespace Game

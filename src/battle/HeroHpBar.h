@@ -26,6 +26,12 @@ class HeroHpBar : public Engine::Component {
   protected:
     void Start() override { LateUpdate(); }
     void LateUpdate() override;
+
+  private:
+    // The caption of the last counts seen: hit points change a few times a battle, frames are many.
+    std::string caption_;
+    int captionHp_ = 0, captionMaxHp_ = 0;
+    bool captioned_ = false;
 };
 
 }  // namespace Game

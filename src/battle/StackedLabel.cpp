@@ -1,5 +1,6 @@
 #include "battle/StackedLabel.h"
 
+#include "battle/WorldLabel.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
@@ -11,7 +12,15 @@ void StackedLabel::Start() {
         ++lane_;
     taken.insert(lane_);
     holding_ = true;
-    LateUpdate();
+    // The WorldLabel that places the label lifts it after every placing.
+    if (WorldLabel* placer = GetComponent<WorldLabel>()) {
+        placer->SetStack(*this);
+        placer->Place();
+    } else if (lane_ > 0) {
+        Engine::Vector3 p = transform().position();
+        p.y += lineHeight * static_cast<float>(lane_);
+        transform().SetPosition(p);
+    }
 }
 
 void StackedLabel::Update() {
@@ -22,13 +31,6 @@ void StackedLabel::Update() {
 void StackedLabel::Release() {
     if (holding_) taken.erase(lane_);
     holding_ = false;
-}
-
-void StackedLabel::LateUpdate() {
-    if (lane_ <= 0) return;
-    Engine::Vector3 p = transform().position();
-    p.y += lineHeight * static_cast<float>(lane_);
-    transform().SetPosition(p);
 }
 
 void StackedLabel::OnDestroy() {

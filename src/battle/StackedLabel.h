@@ -9,7 +9,7 @@ namespace Game {
 
 // Floating numbers that come close together stand one above the other instead of on top of each
 // other: each takes the lowest free lane while it lives and is drawn that many line heights higher.
-// Placed after the WorldLabel that puts the label over its world point.
+// The WorldLabel on the same object, which puts the label over its world point, applies the lift.
 class StackedLabel : public Engine::Component {
     AR_COMPONENT(StackedLabel)
   public:
@@ -30,7 +30,6 @@ class StackedLabel : public Engine::Component {
   protected:
     void Start() override;
     void Update() override;
-    void LateUpdate() override;
     void OnDestroy() override;
 
   private:

@@ -48,8 +48,10 @@ Engine::Text* Arrow::CountLabel() const {
 }
 
 Engine::Image& Arrow::OwnImage() const {
+    if (own_) return *own_;
     auto* image = GetComponent<Engine::Image>();
     if (!image) throw Engine::SceneFault("Arrow '" + gameObject().name() + "' has no image of its own");
+    own_ = image;
     return *image;
 }
 

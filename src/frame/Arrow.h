@@ -42,6 +42,8 @@ class Arrow : public Engine::Component {
     Engine::Ref<Engine::Image> timeBar;
     Engine::Ref<Engine::Text> mark;
     Engine::Color tint_ = Engine::Color::White();
+    // The plate, found once: every widget of the row asks for it every frame.
+    mutable Engine::Ref<Engine::Image> own_;
 };
 
 }  // namespace Game

@@ -43,6 +43,14 @@ TEST(BattleHud, HeroHpFollowsEveryHitAndShowsZeroPastDeath) {
     g.RunFrames(1);
     EXPECT_EQ(HpBar().Label->text(), "HP " + std::to_string(100 - hit) + "/100");
     EXPECT_FLOAT_EQ(HpBar().Bar->fillAmount(), (100 - hit) / 100.0f);
+    // The caption follows the maximum too, and puts itself back over any other text.
+    d.MaxHp = 120;
+    g.RunFrames(1);
+    EXPECT_EQ(HpBar().Label->text(), "HP " + std::to_string(100 - hit) + "/120");
+    HpBar().Label->SetText("?");
+    g.RunFrames(1);
+    EXPECT_EQ(HpBar().Label->text(), "HP " + std::to_string(100 - hit) + "/120");
+    d.MaxHp = 100;
     // The last hit takes Hp below 0 by the rule; the HUD and the report say 0.
     d.Hp = 2;
     g.Battle().PlayerGetEnemyStraightAtk(true);

@@ -124,3 +124,46 @@ TEST(ParticleSystem, SpawnsFromATemplateAndDrawsAmongTheSprites) {
     EXPECT_EQ(orders, (std::vector<int>{0, 5, 5, 5, 5, 5, 10}));
     EXPECT_EQ(additive, 5);
 }
+
+// An effect that has nothing left to show is no longer advanced; playing or emitting brings it back,
+// and so does switching it off and on.
+TEST(ParticleSystem, AnIdleEffectComesBackOnPlayEmitAndReactivation) {
+    TestWorld w;
+    ParticleSystem& ps = Effect(w);
+    ps.looping = false;
+    ps.duration = 0.5f;
+    ps.startLifetime = {0.25f, 0.25f};
+    ps.startSpeed = {1, 1};
+    ps.bursts = {{0, 4}};
+    ps.Play();
+    w.RunFrames(60);
+    ASSERT_FALSE(ps.IsAlive());
+
+    ps.Emit(2);
+    ASSERT_EQ(ps.ParticleCount(), 2);
+    const Engine::Vector2 start = ps.Particles()[0].position;
+    w.RunFrames(3);
+    EXPECT_GT(ps.Particles()[0].age, 0.04f) << "emitted into an idle effect: the particles age";
+    EXPECT_NE(ps.Particles()[0].position.x, start.x) << "and move";
+    w.RunFrames(30);
+    EXPECT_EQ(ps.ParticleCount(), 0) << "and run out";
+
+    w.RunFrames(10);
+    ps.Play();
+    EXPECT_TRUE(ps.IsPlaying());
+    w.RunFrames(1);
+    EXPECT_EQ(ps.ParticleCount(), 4) << "played again: the burst comes";
+    w.RunFrames(60);
+    EXPECT_FALSE(ps.IsPlaying());
+
+    ps.playOnAwake = true;
+    ps.gameObject().SetActive(false);
+    ps.gameObject().SetActive(true);
+    w.RunFrames(1);
+    EXPECT_EQ(ps.ParticleCount(), 4) << "switched on again: it plays on awake";
+    ps.Clear();
+    w.RunFrames(1);
+    EXPECT_TRUE(ps.IsEmitting());
+    w.RunFrames(60);
+    EXPECT_FALSE(ps.IsPlaying()) << "cleared while emitting: it ends with its cycle";
+}

@@ -96,6 +96,7 @@ void ParticleSystem::OnDisable() {
 void ParticleSystem::Play() {
     if (playing_) return;
     playing_ = emitting_ = true;
+    if (system_) system_->Wake(*this);
     cycleStarted_ = false;
     systemTime_ = 0;
     emitCarry_ = 0;
@@ -121,18 +122,20 @@ void ParticleSystem::Emit(int count) {
     const std::size_t room =
         particles_.size() + static_cast<std::size_t>(std::max(0, std::min(count, maxParticles)));
     if (particles_.capacity() < room) particles_.reserve(std::max(room, 2 * particles_.capacity()));
+    const Vector2 origin = world ? t.position().XY() : Vector2{};
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
         Particle p;
         const float dir = (base + (unit(random_) - 0.5f) * spread) * Mathf::Deg2Rad;
         const float r = radius * std::sqrt(unit(random_)),
                     around = unit(random_) * 2 * std::numbers::pi_v<float>;
         const Vector2 offset{r * std::cos(around), r * std::sin(around)};
-        p.position = world ? t.position().XY() + offset : offset;
+        p.position = world ? origin + offset : offset;
         p.velocity = Vector2{std::cos(dir), std::sin(dir)} * Range(startSpeed);
         p.lifetime = Range(startLifetime);
         p.size = Range(startSize);
         particles_.push_back(p);
     }
+    if (system_ && !particles_.empty()) system_->Wake(*this);
 }
 
 void ParticleSystem::EmitBursts(float from, float to, bool includeFrom) {
@@ -140,22 +143,35 @@ void ParticleSystem::EmitBursts(float from, float to, bool includeFrom) {
         if ((includeFrom ? b.time >= from : b.time > from) && b.time <= to) Emit(b.count);
 }
 
+Vector2 ParticleSystem::Gravity() {
+    if (const GravitySource* g = World::Current().FindAs<GravitySource>()) return g->gravity();
+    return {0, -9.81f};
+}
+
 void ParticleSystem::Simulate(float deltaTime) {
+    Advance(deltaTime, Gravity());
+}
+
+void ParticleSystem::Advance(float deltaTime, Vector2 gravity) {
     if (!(deltaTime > 0)) return;
     if (!emitting_ && particles_.empty()) {  // idle: nothing moves and nothing comes
         playing_ = false;
         return;
     }
-    Vector2 gravity{0, -9.81f};
-    if (const GravitySource* g = World::Current().FindAs<GravitySource>()) gravity = g->gravity();
     const Vector2 pull = gravity * gravityModifier * deltaTime;
     const float keep = 1.0f / (1.0f + drag * deltaTime);
-    for (Particle& p : particles_) {
-        p.age += deltaTime;
-        p.velocity = (p.velocity + pull) * keep;
-        p.position += p.velocity * deltaTime;
+    // One pass moves the particles and closes the gaps of those that ran out, in their order.
+    Particle* kept = particles_.data();
+    for (const Particle& p : particles_) {
+        // Worked on in registers and stored once: writing the fields and then copying the whole
+        // particle would read back what was just written, piece by piece.
+        Particle q = p;
+        q.age += deltaTime;
+        q.velocity = (q.velocity + pull) * keep;
+        q.position += q.velocity * deltaTime;
+        if (!(q.age >= q.lifetime)) *kept++ = q;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(static_cast<std::size_t>(kept - particles_.data()));
 
     if (emitting_) {
         const float from = systemTime_, to = systemTime_ + deltaTime;

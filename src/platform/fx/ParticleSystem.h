@@ -14,6 +14,7 @@
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/data/SpriteAsset.h"
+#include "platform/fx/ParticleRandom.h"
 
 namespace Engine {
 
@@ -98,11 +99,18 @@ class ParticleSystem : public Component {
   private:
     friend class ParticleSystems;
     void EmitBursts(float from, float to, bool includeFrom);
+    // What the particles fall by: the World's gravity source, or 9.81 m/s^2 down without one.
+    static Vector2 Gravity();
+    // Simulate, with the gravity looked up once for all the systems of a frame.
+    void Advance(float deltaTime, Vector2 gravity);
     float Range(Vector2 minMax);
 
+    bool IsIdle() const { return !emitting_ && particles_.empty(); }
+
     ParticleSystems* system_ = nullptr;
+    bool awake_ = false;  // in the system's list of those advanced every frame
     PooledVector<Particle> particles_;
-    std::mt19937 random_;
+    ParticleRandom random_;
     bool seeded_ = false;
     bool playing_ = false, emitting_ = false;
     bool cycleStarted_ = false;  // the burst at time 0 of this play has been considered
