@@ -11,6 +11,14 @@
 
 namespace Engine {
 
+namespace {
+// How far ahead the update pass asks for a core, for the records that core points at, and for the
+// target the record points at.
+constexpr std::size_t kCoreAhead = 12;
+constexpr std::size_t kRecordsAhead = 6;
+constexpr std::size_t kTargetAhead = 3;
+}  // namespace
+
 TweenManager::TweenManager(World& world) : world_(world) {}
 
 void TweenManager::AfterUpdate() {
@@ -49,6 +57,11 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     const std::size_t count = tweens_.size();
     const bool paused = World::HasCurrent() && World::Current().Paused();
     for (std::size_t i = 0; i < count; ++i) {
+        // The tweens live apart in memory: the pass asks for the core a few tweens ahead, then for
+        // what that core points at (the target's life record, the driver) once the core is there.
+        if (i + kCoreAhead < count) tweens_[i + kCoreAhead]->PrefetchCore();
+        if (i + kRecordsAhead < count) tweens_[i + kRecordsAhead]->PrefetchRecords();
+        if (i + kTargetAhead < count) tweens_[i + kTargetAhead]->PrefetchTarget();
         // The list holds every core until Compact, after the loop: a plain pointer is safe even when a
         // callback's new tween moves the list.
         TweenCore* const core = tweens_[i].get();
