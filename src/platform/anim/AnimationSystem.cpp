@@ -27,6 +27,10 @@ std::uint32_t IndexOf(const V& list, const T* item) {
 // every component index.
 constexpr std::uint32_t kChild = 0x80000000u;
 
+// How far ahead the pass asks for a player, and for what the player points at.
+constexpr std::size_t kPlayerAhead = 8;
+constexpr std::size_t kPointeesAhead = 4;
+
 // A destroy asked for this frame takes the object's whole tree out of the animation.
 bool Going(const Component& c) {
     if (c.IsDestroyRequested()) return true;
@@ -76,7 +80,11 @@ void AnimationSystem::AfterLateUpdate() {
         players_.clear();
         places_.clear();
         found_.clear();
-        for (Animation* a : Animation::All()) {
+        const auto& all = Animation::All();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i + kPlayerAhead < all.size()) all[i + kPlayerAhead]->PrefetchSelf();
+            if (i + kPointeesAhead < all.size()) __builtin_prefetch(&all[i + kPointeesAhead]->gameObject());
+            Animation* const a = all[i];
             const std::size_t from = places_.size();
             if (PlacePlayer(world, *a)) found_.push_back({a, from, places_.size()});
         }
@@ -94,10 +102,21 @@ void AnimationSystem::AfterLateUpdate() {
     // An event of one player may destroy or hide another: each is checked again before its turn (a
     // change of the trees that may add players makes the next frame collect anew; a destroy does not).
     // A player with no clip playing has nothing to do.
-    for (const Player& p : players_)
+    const std::size_t count = players_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // The players live apart in memory: asked for ahead, the player first (its address only), then
+        // what it points at once it is there (a destroyed one is not read).
+        if (i + kPlayerAhead < count) {
+            __builtin_prefetch(players_[i + kPlayerAhead].life.get());
+            players_[i + kPlayerAhead].animation->PrefetchSelf();
+        }
+        if (i + kPointeesAhead < count && players_[i + kPointeesAhead].life->object)
+            players_[i + kPointeesAhead].animation->PrefetchPlaying();
+        const Player& p = players_[i];
         if (p.life->object && p.animation->IsPlaying() && p.animation->IsActiveAndEnabled() &&
             !Going(*p.animation))
             p.animation->Advance(dt);
+    }
 }
 
 }  // namespace Engine
