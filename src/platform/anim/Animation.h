@@ -70,6 +70,11 @@ class Animation : public Component {
     void OnEnable() override;
 
   private:
+    friend class AnimationSystem;
+    // Where the AnimationSystem placed this player in its last collection: the next collection starts
+    // from that order. Only a hint: a wrong one costs time, never order.
+    std::uint32_t collectedRank_ = UINT32_MAX;
+
     struct Binding {
         Ref<Transform> transform;
         Ref<Graphic> graphic;

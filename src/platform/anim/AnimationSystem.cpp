@@ -30,6 +30,9 @@ constexpr std::uint32_t kChild = 0x80000000u;
 // How far ahead the pass asks for a player, and for what the player points at.
 constexpr std::size_t kPlayerAhead = 8;
 constexpr std::size_t kPointeesAhead = 4;
+// More players new to a collection than this are sorted in full.
+constexpr std::size_t kInsertionSortMost = 16;
+constexpr std::size_t kMovesPerPlayer = 4;
 
 // A destroy asked for this frame takes the object's whole tree out of the animation.
 bool Going(const Component& c) {
@@ -74,9 +77,51 @@ bool AnimationSystem::PlacePlayer(const World& world, Animation& a) {
     return true;
 }
 
+void AnimationSystem::SortFound() {
+    // Most collections find the players of the last one in the same order, plus a few: laid out by
+    // their last places, an insertion sort has little left to do. No two players share a place, so the
+    // order found does not depend on the order started from.
+    byRank_.assign(lastCount_, Found{nullptr, 0, 0});
+    unranked_.clear();
+    for (const Found& f : found_) {
+        const std::uint32_t r = f.animation->collectedRank_;
+        if (r < byRank_.size() && !byRank_[r].animation)
+            byRank_[r] = f;
+        else
+            unranked_.push_back(f);
+    }
+    found_.clear();
+    for (const Found& f : byRank_)
+        if (f.animation) found_.push_back(f);
+    found_.insert(found_.end(), unranked_.begin(), unranked_.end());
+    const auto before = [&](const Found& x, const Found& y) {
+        return std::lexicographical_compare(places_.begin() + static_cast<std::ptrdiff_t>(x.from),
+                                            places_.begin() + static_cast<std::ptrdiff_t>(x.to),
+                                            places_.begin() + static_cast<std::ptrdiff_t>(y.from),
+                                            places_.begin() + static_cast<std::ptrdiff_t>(y.to));
+    };
+    // Many new players (a scene load): a full sort.
+    if (unranked_.size() > kInsertionSortMost) {
+        std::sort(found_.begin(), found_.end(), before);
+        return;
+    }
+    // Much moved about (a tree turned round): a full sort once the moves pass a few per player.
+    const std::size_t budget = kMovesPerPlayer * found_.size();
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < found_.size(); ++i)
+        for (std::size_t k = i; k > 0 && before(found_[k], found_[k - 1]); --k) {
+            std::swap(found_[k], found_[k - 1]);
+            if (++moves > budget) {
+                std::sort(found_.begin(), found_.end(), before);
+                return;
+            }
+        }
+}
+
 void AnimationSystem::AfterLateUpdate() {
     World& world = World::Current();
     if (playersVersion_ != GameObject::LiveVersion()) {
+        lastCount_ = players_.size();
         players_.clear();
         places_.clear();
         found_.clear();
@@ -88,14 +133,11 @@ void AnimationSystem::AfterLateUpdate() {
             const std::size_t from = places_.size();
             if (PlacePlayer(world, *a)) found_.push_back({a, from, places_.size()});
         }
-        std::sort(found_.begin(), found_.end(), [&](const Found& x, const Found& y) {
-            return std::lexicographical_compare(places_.begin() + static_cast<std::ptrdiff_t>(x.from),
-                                                places_.begin() + static_cast<std::ptrdiff_t>(x.to),
-                                                places_.begin() + static_cast<std::ptrdiff_t>(y.from),
-                                                places_.begin() + static_cast<std::ptrdiff_t>(y.to));
-        });
-        for (const Found& f : found_)
+        SortFound();
+        for (const Found& f : found_) {
+            f.animation->collectedRank_ = static_cast<std::uint32_t>(players_.size());
             players_.push_back({f.animation, f.animation->LifeRecord()});
+        }
         playersVersion_ = GameObject::LiveVersion();
     }
     const float dt = world.time().deltaTime;

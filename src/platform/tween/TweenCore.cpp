@@ -30,8 +30,7 @@ void TweenCore::RunDriver(F&& f) {
 }
 
 float TweenCore::Progress(float t) const {
-    if (curve_ && !curve_->empty()) return curve_->Evaluate(t);
-    if (curve_) return t;  // an empty curve reads as a straight line
+    if (hasCurve_) return curve_->empty() ? t : curve_->Evaluate(t);  // an empty curve is a straight line
     return EvaluateEase(ease_, t);
 }
 
@@ -60,7 +59,7 @@ void TweenCore::Advance(float deltaTime, float unscaledDeltaTime) {
         KillQuietly();
         return;
     }
-    Fire(onUpdate_);
+    if (hasOnUpdate_) Fire(onUpdate_);  // without one, Fire would only check the target again
 }
 
 void TweenCore::Finish(bool natural) {
@@ -113,6 +112,7 @@ void TweenCore::Release() {
     else
         driver_.reset();
     onUpdate_.reset();
+    hasOnUpdate_ = false;
     onComplete_.reset();
     onKill_.reset();
 }

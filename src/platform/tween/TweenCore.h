@@ -28,11 +28,18 @@ class TweenCore {
     void SetEase(Ease ease) {
         ease_ = ease;
         curve_.reset();
+        hasCurve_ = false;
     }
-    void SetCurve(const AnimationCurve& curve) { curve_ = MakePooled<const AnimationCurve>(curve); }
+    void SetCurve(const AnimationCurve& curve) {
+        curve_ = MakePooled<const AnimationCurve>(curve);
+        hasCurve_ = true;
+    }
     void SetUnscaled(bool unscaled) { unscaled_ = unscaled; }
     void SetDelay(float seconds) { delayLeft_ = seconds > 0 ? seconds : 0; }
-    void SetOnUpdate(Callback f) { onUpdate_ = std::move(f); }
+    void SetOnUpdate(Callback f) {
+        onUpdate_ = std::move(f);
+        hasOnUpdate_ = onUpdate_ != nullptr;
+    }
     void SetOnComplete(Callback f) { onComplete_ = std::move(f); }
     void SetOnKill(Callback f) { onKill_ = std::move(f); }
     void SetLink(const Object& owner) {
@@ -76,6 +83,8 @@ class TweenCore {
     bool unscaled_ = false;
     bool applying_ = false;       // the driver runs: a kill from inside it lets go of the driver after
     bool releaseDriver_ = false;  // killed while the driver ran
+    bool hasOnUpdate_ = false;    // onUpdate_ is set (known without reaching for it)
+    bool hasCurve_ = false;       // curve_ is set, likewise
     Ease ease_ = Ease::OutQuad;
     float duration_;
     Life* targetLife_ = nullptr;  // target_'s record; null: no target
