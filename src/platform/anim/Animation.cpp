@@ -262,13 +262,15 @@ void Animation::Step(const std::shared_ptr<State>& s, float deltaTime, std::vect
             if (passes(e.time) || (ends && !first && e.time > before)) due.push_back({s->clip, &e});
         s->time = at;
     } else {
-        int fired = 0;
-        const double firstRound = std::floor(std::max(0.0, before) / length);
-        for (double round = first ? 0 : firstRound; round * length <= now && fired < kMaxEventsPerFrame;
-             ++round)
-            for (const ClipEvent& e : c.events)
-                if (passes(e.time + round * length) && fired++ < kMaxEventsPerFrame)
-                    due.push_back({s->clip, &e});
+        if (!c.events.empty()) {  // the rounds passed matter only to events
+            int fired = 0;
+            const double firstRound = std::floor(std::max(0.0, before) / length);
+            for (double round = first ? 0 : firstRound; round * length <= now && fired < kMaxEventsPerFrame;
+                 ++round)
+                for (const ClipEvent& e : c.events)
+                    if (passes(e.time + round * length) && fired++ < kMaxEventsPerFrame)
+                        due.push_back({s->clip, &e});
+        }
         s->time = now;
         at = std::fmod(now, length);
     }

@@ -34,12 +34,15 @@ constexpr std::size_t kPointeesAhead = 4;
 constexpr std::size_t kInsertionSortMost = 16;
 constexpr std::size_t kMovesPerPlayer = 4;
 
-// A destroy asked for this frame takes the object's whole tree out of the animation.
-bool Going(const Component& c) {
-    if (c.IsDestroyRequested()) return true;
-    for (const Transform* t = &c.transform(); t; t = t->parent())
-        if (t->gameObject().IsDestroyRequested()) return true;
-    return false;
+// Active and enabled, and not going: a destroy asked for this frame takes the object's whole tree
+// out of the animation. One walk up the tree for both.
+bool Runs(const Component& c) {
+    if (!c.Enabled() || c.IsDestroyRequested()) return false;
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        const GameObject& go = t->gameObject();
+        if (!go.activeSelf() || go.IsDestroyRequested()) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -155,9 +158,7 @@ void AnimationSystem::AfterLateUpdate() {
         if (i + kPointeesAhead < count && players_[i + kPointeesAhead].life->object)
             players_[i + kPointeesAhead].animation->PrefetchPlaying();
         const Player& p = players_[i];
-        if (p.life->object && p.animation->IsPlaying() && p.animation->IsActiveAndEnabled() &&
-            !Going(*p.animation))
-            p.animation->Advance(dt);
+        if (p.life->object && p.animation->IsPlaying() && Runs(*p.animation)) p.animation->Advance(dt);
     }
 }
 
