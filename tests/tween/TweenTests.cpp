@@ -343,6 +343,37 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensWithoutCallbacks) {
     EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
+TEST_F(TweenTest, ATweenWhoseTargetWentLetsGoOfItsHandlersAtTheNextUpdate) {
+    // The handlers' captures show when a tween leaves the manager's list: a destroyed target, running
+    // or waiting in a pause, and a kill from outside between updates. Other tweens keep running.
+    enum class Way { Destroyed, DestroyedWhilePaused, Killed };
+    for (Way way : {Way::Destroyed, Way::DestroyedWhilePaused, Way::Killed}) {
+        Transform& t = NewTransform();
+        Transform& other = NewTransform("other");
+        auto held = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = held;
+        Tween tween = DOLocalMove(t, {5, 0, 0}, 1).OnComplete([held = std::move(held)] {});
+        Tween running = DOLocalMove(other, {5, 0, 0}, 1).SetEase(Ease::Linear);
+        Frames(1);
+        if (way == Way::DestroyedWhilePaused) world.SetPaused(true);
+        if (way == Way::Killed) {
+            tween.Kill();
+            EXPECT_TRUE(watch.expired());  // a kill lets go at once
+        } else {
+            world.Destroy(&t.gameObject());
+            Frames(1);  // the destroy takes effect at the end of this frame
+            Frames(1);
+            EXPECT_TRUE(watch.expired()) << static_cast<int>(way);
+        }
+        EXPECT_FALSE(tween.IsActive());
+        world.SetPaused(false);
+        EXPECT_TRUE(running.IsActive());
+        running.Kill(true);
+        EXPECT_EQ(other.localPosition().x, 5.0f);
+        EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+    }
+}
+
 TEST_F(TweenTest, ALinkedOwnerDestroyedMidTweenEndsItWithoutCallbacks) {
     // The tween moves one object; its callbacks belong to a component of another (the owner).
     Transform& moved = NewTransform("moved");

@@ -70,7 +70,7 @@ void TweenCore::Finish(bool natural) {
     else
         RunDriver([p](TweenDriver& d) { d.Apply(p); });
     if (natural && (!Fire(onUpdate_) || !active_)) return;  // killed or destroyed from OnUpdate
-    active_ = false;
+    Deactivate();
     if (Fire(onComplete_)) Fire(onKill_);
     Release();
 }
@@ -85,13 +85,13 @@ void TweenCore::Kill(bool complete) {
         Finish(false);
         return;
     }
-    active_ = false;
+    Deactivate();
     Fire(onKill_);
     Release();
 }
 
 void TweenCore::KillQuietly() {
-    active_ = false;
+    Deactivate();
     Release();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // TweenCore: the state of one tween, shared by the manager's list and every Tween handle to it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,8 @@ class TweenCore {
                (!linkLife_ || linkLife_->object != nullptr);
     }
     const Life* TargetLife() const { return targetLife_; }
+    // The manager's count of tweens that stopped being active through Finish, Kill or KillQuietly.
+    void CountEndingsIn(std::uint64_t* endings) { endings_ = endings; }
     // What the manager's pass reads of the next tweens before it reaches them, so that their memory is
     // on its way while it works on the current one.
     void PrefetchCore() const {
@@ -74,6 +77,10 @@ class TweenCore {
     // Runs a callback from a copy of its pointer: the callback may replace itself or kill the tween.
     bool Fire(const Callback& cb);
     void Release();
+    void Deactivate() {
+        if (active_ && endings_) ++*endings_;
+        active_ = false;
+    }
     // The driver's Apply or ApplyEnd; a kill from inside lets go of the driver only once it returns.
     template <class F>
     void RunDriver(F&& f);
@@ -94,6 +101,7 @@ class TweenCore {
     std::shared_ptr<TweenDriver> driver_;
     std::shared_ptr<const AnimationCurve> curve_;
     Callback onUpdate_;
+    std::uint64_t* endings_ = nullptr;
     std::shared_ptr<Life> target_;
     std::shared_ptr<Life> link_;
     Callback onComplete_, onKill_;

@@ -26,8 +26,10 @@ void TweenManager::AfterUpdate() {
 }
 
 TweenManager::~TweenManager() {
-    for (auto& core : tweens_)
+    for (auto& core : tweens_) {
+        core->CountEndingsIn(nullptr);  // a handle may outlive the manager
         core->KillQuietly();
+    }
 }
 
 TweenManager& TweenManager::Current() {
@@ -39,6 +41,7 @@ Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenD
 }
 
 Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
+    core->CountEndingsIn(&endings_);
     tweens_.push_back(core);
     return Tween(std::move(core));
 }
@@ -66,7 +69,10 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         // callback's new tween moves the list.
         TweenCore* const core = tweens_[i].get();
         // Paused: scaled tweens get no time anyway; unscaled ones outside the menu wait as well.
-        if (paused && core->TargetLife() && !InUnpausedGroup(core->TargetLife()->object)) continue;
+        if (paused && core->TargetLife() && !InUnpausedGroup(core->TargetLife()->object)) {
+            if (!core->IsActive()) ++endings_;  // its target went while it waits: it leaves at Compact
+            continue;
+        }
         // Like a component's Update: one failing callback is logged, a scene fault stops the frame.
         try {
             core->Advance(deltaTime, unscaledDeltaTime);
@@ -79,12 +85,14 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
 }
 
 void TweenManager::Compact() {
+    if (endings_ == compactedAt_) return;
     // One pass: an ended tween lets go of its handlers (a destroyed target: no callbacks) and leaves.
     std::erase_if(tweens_, [](const auto& core) {
         if (core->IsActive()) return false;
         core->KillQuietly();
         return true;
     });
+    compactedAt_ = endings_;
 }
 
 int TweenManager::KillTweensOf(const Object& target, bool complete) {
