@@ -332,4 +332,66 @@ TEST_F(AnimationTest, PlayersAdvanceInTheOrderOfTheTreesWhateverTheOrderTheyCame
                                                  "Say:leaf", "Say:other"}));
 }
 
+TEST_F(AnimationTest, TheOrderFollowsTheTreesAsTheyChangeBetweenFrames) {
+    // Each collection starts from the last one's order: moved subtrees, new players, players shown
+    // again and a whole row turned round must all land in their places of the walk.
+    std::vector<std::pair<Animation*, std::string>> players;
+    const auto make = [&](GameObject* go, const std::string& name) {
+        if (!go->GetComponent<ClipEventProbe>()) go->AddComponent<ClipEventProbe>();
+        auto* a = go->AddComponent<Animation>();
+        a->playAutomatically = false;
+        a->clips = {Clip(name, R"({"events": [{"time": 0, "function": "Say", "arg": ")" + name + R"("}]})")};
+        players.emplace_back(a, name);
+    };
+    // Every player says its name once in the frame: the names in the order the players advanced.
+    const auto frame = [&] {
+        journal.clear();
+        for (auto& [a, name] : players)
+            a->Play(name);
+        RunFrames(1);
+        std::string order;
+        for (const std::string& line : journal)
+            order += line.substr(4) + " ";
+        return order;
+    };
+    GameObject* a = world.CreateObject("A", &root->transform());
+    GameObject* b = world.CreateObject("B", &root->transform());
+    GameObject* c = world.CreateObject("C", &b->transform());
+    GameObject* d = world.CreateObject("D");
+    make(d, "d");
+    make(c, "c");
+    make(b, "b");
+    make(a, "a");
+    EXPECT_EQ(frame(), "a b c d ");
+    b->transform().SetSiblingIndex(0);
+    EXPECT_EQ(frame(), "b c a d ");
+    d->transform().SetParent(&b->transform(), false);
+    EXPECT_EQ(frame(), "b c d a ");
+    make(root, "e");  // the root's own component comes before its children
+    make(world.CreateObject("F"), "f");
+    EXPECT_EQ(frame(), "e b c d a f ");
+    a->SetActive(false);
+    EXPECT_EQ(frame(), "e b c d f ");
+    a->SetActive(true);
+    a->transform().SetSiblingIndex(0);
+    EXPECT_EQ(frame(), "e a b c d f ");
+
+    // A row of players turned round: more moves than a few per player.
+    players.clear();
+    GameObject* row = world.CreateObject("Row");
+    std::vector<GameObject*> items;
+    std::string forward, backward;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "r" + std::to_string(i);
+        items.push_back(world.CreateObject(name, &row->transform()));
+        make(items.back(), name);
+        forward += name + " ";
+        backward = name + " " + backward;
+    }
+    EXPECT_EQ(frame(), forward);
+    for (GameObject* item : items)
+        item->transform().SetSiblingIndex(0);
+    EXPECT_EQ(frame(), backward);
+}
+
 }  // namespace

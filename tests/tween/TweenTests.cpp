@@ -227,6 +227,74 @@ TEST_F(TweenTest, CallbacksMayKillAndCreateTweens) {
     EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
+TEST_F(TweenTest, ASetterThatKillsItsOwnTweenFinishesItsCallFirst) {
+    // The driver (and the setter's captures) must outlive the call that killed it, then go at once.
+    struct Case {
+        bool complete;
+        float expected;  // Kill(true) from inside jumps to the end value
+        const char* events;
+    };
+    for (const Case& c : {Case{false, 0.5f, "K"}, Case{true, 4.0f, "CK"}}) {
+        auto alive = std::make_shared<int>(7);
+        std::weak_ptr<int> watch = alive;
+        float value = 0;
+        std::string events;
+        Tween tween;
+        tween = DOTweenTo(
+                    nullptr, [] { return 0.0f; },
+                    [&, alive = std::move(alive)](float v) {
+                        value = v;
+                        if (v > 0 && v < 4) {
+                            tween.Kill(c.complete);
+                            EXPECT_FALSE(watch.expired()) << "the setter's captures are still there";
+                            EXPECT_EQ(*alive, 7);
+                        }
+                    },
+                    4.0f, 8 * static_cast<float>(kFrame))
+                    .SetEase(Ease::Linear)
+                    .OnComplete([&] { events += 'C'; })
+                    .OnKill([&] { events += 'K'; });
+        Frames(1);
+        EXPECT_FALSE(tween.IsActive());
+        EXPECT_EQ(events, c.events);
+        EXPECT_TRUE(watch.expired()) << "the driver is let go once its call returns";
+        Frames(2);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
+TEST_F(TweenTest, ManyTweensWithTargetsGoingMidListAllAdvanceRight) {
+    // More tweens than the update pass looks ahead, some of whose targets go between frames or are
+    // destroyed by an earlier tween's handler in the same pass.
+    constexpr int kCount = 40;
+    std::vector<Transform*> ts;
+    std::vector<Tween> tweens;
+    for (int i = 0; i < kCount; ++i) {
+        ts.push_back(&NewTransform());
+        tweens.push_back(
+            DOLocalMove(*ts.back(), {static_cast<float>(i), 0, 0}, 4 * static_cast<float>(kFrame))
+                .SetEase(Ease::Linear));
+    }
+    int updates = 0;
+    tweens[3].OnUpdate([&] {
+        ++updates;
+        if (updates == 2) world.DestroyImmediate(&ts[20]->gameObject());
+    });
+    Frames(1);
+    world.DestroyImmediate(&ts[10]->gameObject());
+    Frames(1);
+    for (int i : {10, 20})
+        EXPECT_FALSE(tweens[static_cast<std::size_t>(i)].IsActive()) << i;
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), static_cast<std::size_t>(kCount - 2));
+    Frames(3);
+    for (int i = 0; i < kCount; ++i) {
+        if (i == 10 || i == 20) continue;
+        EXPECT_EQ(ts[static_cast<std::size_t>(i)]->localPosition().x, static_cast<float>(i)) << i;
+    }
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+}
+
 TEST_F(TweenTest, HandlersKeepTheirCapturesAndState) {
     // A capture larger than a std::function keeps in place, a mutable lambda's own counter, and
     // empty handlers (which are none).
@@ -273,6 +341,37 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensWithoutCallbacks) {
     Frames(2);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+}
+
+TEST_F(TweenTest, ATweenWhoseTargetWentLetsGoOfItsHandlersAtTheNextUpdate) {
+    // The handlers' captures show when a tween leaves the manager's list: a destroyed target, running
+    // or waiting in a pause, and a kill from outside between updates. Other tweens keep running.
+    enum class Way { Destroyed, DestroyedWhilePaused, Killed };
+    for (Way way : {Way::Destroyed, Way::DestroyedWhilePaused, Way::Killed}) {
+        Transform& t = NewTransform();
+        Transform& other = NewTransform("other");
+        auto held = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = held;
+        Tween tween = DOLocalMove(t, {5, 0, 0}, 1).OnComplete([held = std::move(held)] {});
+        Tween running = DOLocalMove(other, {5, 0, 0}, 1).SetEase(Ease::Linear);
+        Frames(1);
+        if (way == Way::DestroyedWhilePaused) world.SetPaused(true);
+        if (way == Way::Killed) {
+            tween.Kill();
+            EXPECT_TRUE(watch.expired());  // a kill lets go at once
+        } else {
+            world.Destroy(&t.gameObject());
+            Frames(1);  // the destroy takes effect at the end of this frame
+            Frames(1);
+            EXPECT_TRUE(watch.expired()) << static_cast<int>(way);
+        }
+        EXPECT_FALSE(tween.IsActive());
+        world.SetPaused(false);
+        EXPECT_TRUE(running.IsActive());
+        running.Kill(true);
+        EXPECT_EQ(other.localPosition().x, 5.0f);
+        EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+    }
 }
 
 TEST_F(TweenTest, ALinkedOwnerDestroyedMidTweenEndsItWithoutCallbacks) {

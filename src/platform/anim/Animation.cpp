@@ -242,43 +242,27 @@ void Animation::FireEvent(const AnimationClip& c, const ClipEvent& e) {
                "no component on '" + gameObject().name() + "' registers a method '" + e.function + "'");
 }
 
-void Animation::Advance(float deltaTime) {
-    struct Due {
-        std::shared_ptr<const AnimationClip> clip;
-        const ClipEvent* event;
-    };
-    std::vector<Due> due;
-    // Lower layers first, so that the higher layer's values are the ones left standing.
-    // Ordered in a buffer kept from frame to frame (taken out of the member: a nested call gets its own).
-    PooledVector<std::shared_ptr<State>> states = std::move(statesScratch_);
-    states.assign(playing_.begin(), playing_.end());
-    // A stable insertion sort: a handful of clips, and std::stable_sort would take a buffer each frame.
-    const auto earlier = [](const auto& a, const auto& b) {
-        return a->clip->layer != b->clip->layer ? a->clip->layer < b->clip->layer : a->order < b->order;
-    };
-    for (std::size_t i = 1; i < states.size(); ++i)
-        for (std::size_t k = i; k > 0 && earlier(states[k], states[k - 1]); --k)
-            std::swap(states[k], states[k - 1]);
-    for (const auto& s : states) {
-        const AnimationClip& c = *s->clip;
-        const double length = c.length;
-        const double before = s->time;
-        const bool first = s->fresh;
-        s->fresh = false;
-        const double now = first ? 0.0 : before + std::max(0.0f, deltaTime);
-        // Events in (before, now], and those at exactly 0 on the first sample.
-        const auto passes = [&](double t) { return first ? t <= now : (t > before && t <= now); };
-        bool ends = false;
-        double at = now;
-        if (c.wrapMode == ClipWrapMode::Once) {
-            if (now >= length - kEndTolerance) {
-                ends = true;
-                at = length;
-            }
-            for (const ClipEvent& e : c.events)
-                if (passes(e.time) || (ends && !first && e.time > before)) due.push_back({s->clip, &e});
-            s->time = at;
-        } else {
+void Animation::Step(const std::shared_ptr<State>& s, float deltaTime, std::vector<Due>& due) {
+    const AnimationClip& c = *s->clip;
+    const double length = c.length;
+    const double before = s->time;
+    const bool first = s->fresh;
+    s->fresh = false;
+    const double now = first ? 0.0 : before + std::max(0.0f, deltaTime);
+    // Events in (before, now], and those at exactly 0 on the first sample.
+    const auto passes = [&](double t) { return first ? t <= now : (t > before && t <= now); };
+    bool ends = false;
+    double at = now;
+    if (c.wrapMode == ClipWrapMode::Once) {
+        if (now >= length - kEndTolerance) {
+            ends = true;
+            at = length;
+        }
+        for (const ClipEvent& e : c.events)
+            if (passes(e.time) || (ends && !first && e.time > before)) due.push_back({s->clip, &e});
+        s->time = at;
+    } else {
+        if (!c.events.empty()) {  // the rounds passed matter only to events
             int fired = 0;
             const double firstRound = std::floor(std::max(0.0, before) / length);
             for (double round = first ? 0 : firstRound; round * length <= now && fired < kMaxEventsPerFrame;
@@ -286,14 +270,37 @@ void Animation::Advance(float deltaTime) {
                 for (const ClipEvent& e : c.events)
                     if (passes(e.time + round * length) && fired++ < kMaxEventsPerFrame)
                         due.push_back({s->clip, &e});
-            s->time = now;
-            at = std::fmod(now, length);
         }
-        Sample(*s, static_cast<float>(at));
-        if (ends) std::erase(playing_, s);
+        s->time = now;
+        at = std::fmod(now, length);
     }
-    states.clear();
-    statesScratch_ = std::move(states);
+    Sample(*s, static_cast<float>(at));
+    if (ends) std::erase(playing_, s);
+}
+
+void Animation::Advance(float deltaTime) {
+    std::vector<Due> due;
+    if (playing_.size() == 1) {
+        // The common case: one clip, nothing to order. The state is held, as the ordered copy would.
+        const std::shared_ptr<State> s = playing_.front();
+        Step(s, deltaTime, due);
+    } else {
+        // Lower layers first, so that the higher layer's values are the ones left standing.
+        // Ordered in a buffer kept from frame to frame (taken out of the member: a nested call gets its own).
+        PooledVector<std::shared_ptr<State>> states = std::move(statesScratch_);
+        states.assign(playing_.begin(), playing_.end());
+        // A stable insertion sort: a handful of clips, and std::stable_sort would take a buffer each frame.
+        const auto earlier = [](const auto& a, const auto& b) {
+            return a->clip->layer != b->clip->layer ? a->clip->layer < b->clip->layer : a->order < b->order;
+        };
+        for (std::size_t i = 1; i < states.size(); ++i)
+            for (std::size_t k = i; k > 0 && earlier(states[k], states[k - 1]); --k)
+                std::swap(states[k], states[k - 1]);
+        for (const auto& s : states)
+            Step(s, deltaTime, due);
+        states.clear();
+        statesScratch_ = std::move(states);
+    }
     // Events last: a handler may play, stop or destroy; the poses of this frame are already set.
     if (due.empty()) return;
     const auto life = LifeRecord();
@@ -302,5 +309,4 @@ void Animation::Advance(float deltaTime) {
         FireEvent(*d.clip, *d.event);
     }
 }
-
 }  // namespace Engine

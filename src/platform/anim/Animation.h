@@ -50,6 +50,17 @@ class Animation : public Component {
     // One frame of `deltaTime` seconds: samples every playing clip and fires the events passed.
     void Advance(float deltaTime);
 
+    // The AnimationSystem's pass asks for a player's memory a few players ahead: first the player
+    // (addresses only, nothing read), then, once it is there, what it points at.
+    void PrefetchSelf() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&playing_);
+    }
+    void PrefetchPlaying() const {
+        __builtin_prefetch(&gameObject());
+        if (!playing_.empty()) __builtin_prefetch(playing_.front().get());
+    }
+
     // Editor fields.
     Asset<AnimationClip> clip;                // the default clip
     std::vector<Asset<AnimationClip>> clips;  // every clip it can play by name
@@ -59,6 +70,11 @@ class Animation : public Component {
     void OnEnable() override;
 
   private:
+    friend class AnimationSystem;
+    // Where the AnimationSystem placed this player in its last collection: the next collection starts
+    // from that order. Only a hint: a wrong one costs time, never order.
+    std::uint32_t collectedRank_ = UINT32_MAX;
+
     struct Binding {
         Ref<Transform> transform;
         Ref<Graphic> graphic;
@@ -74,7 +90,14 @@ class Animation : public Component {
         PooledVector<Binding> bindings;
     };
 
+    struct Due {
+        std::shared_ptr<const AnimationClip> clip;
+        const ClipEvent* event;
+    };
+
     std::shared_ptr<const AnimationClip> FindClip(const std::string& name) const;
+    // One state's frame: its time, the events it passes (into `due`) and its sample.
+    void Step(const std::shared_ptr<State>& s, float deltaTime, std::vector<Due>& due);
     void Bind(State& s);
     void Sample(State& s, float t);
     void FireEvent(const AnimationClip& clip, const ClipEvent& e);

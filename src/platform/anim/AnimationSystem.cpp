@@ -27,12 +27,22 @@ std::uint32_t IndexOf(const V& list, const T* item) {
 // every component index.
 constexpr std::uint32_t kChild = 0x80000000u;
 
-// A destroy asked for this frame takes the object's whole tree out of the animation.
-bool Going(const Component& c) {
-    if (c.IsDestroyRequested()) return true;
-    for (const Transform* t = &c.transform(); t; t = t->parent())
-        if (t->gameObject().IsDestroyRequested()) return true;
-    return false;
+// How far ahead the pass asks for a player, and for what the player points at.
+constexpr std::size_t kPlayerAhead = 8;
+constexpr std::size_t kPointeesAhead = 4;
+// More players new to a collection than this are sorted in full.
+constexpr std::size_t kInsertionSortMost = 16;
+constexpr std::size_t kMovesPerPlayer = 4;
+
+// Active and enabled, and not going: a destroy asked for this frame takes the object's whole tree
+// out of the animation. One walk up the tree for both.
+bool Runs(const Component& c) {
+    if (!c.Enabled() || c.IsDestroyRequested()) return false;
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        const GameObject& go = t->gameObject();
+        if (!go.activeSelf() || go.IsDestroyRequested()) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -70,34 +80,86 @@ bool AnimationSystem::PlacePlayer(const World& world, Animation& a) {
     return true;
 }
 
+void AnimationSystem::SortFound() {
+    // Most collections find the players of the last one in the same order, plus a few: laid out by
+    // their last places, an insertion sort has little left to do. No two players share a place, so the
+    // order found does not depend on the order started from.
+    byRank_.assign(lastCount_, Found{nullptr, 0, 0});
+    unranked_.clear();
+    for (const Found& f : found_) {
+        const std::uint32_t r = f.animation->collectedRank_;
+        if (r < byRank_.size() && !byRank_[r].animation)
+            byRank_[r] = f;
+        else
+            unranked_.push_back(f);
+    }
+    found_.clear();
+    for (const Found& f : byRank_)
+        if (f.animation) found_.push_back(f);
+    found_.insert(found_.end(), unranked_.begin(), unranked_.end());
+    const auto before = [&](const Found& x, const Found& y) {
+        return std::lexicographical_compare(places_.begin() + static_cast<std::ptrdiff_t>(x.from),
+                                            places_.begin() + static_cast<std::ptrdiff_t>(x.to),
+                                            places_.begin() + static_cast<std::ptrdiff_t>(y.from),
+                                            places_.begin() + static_cast<std::ptrdiff_t>(y.to));
+    };
+    // Many new players (a scene load): a full sort.
+    if (unranked_.size() > kInsertionSortMost) {
+        std::sort(found_.begin(), found_.end(), before);
+        return;
+    }
+    // Much moved about (a tree turned round): a full sort once the moves pass a few per player.
+    const std::size_t budget = kMovesPerPlayer * found_.size();
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < found_.size(); ++i)
+        for (std::size_t k = i; k > 0 && before(found_[k], found_[k - 1]); --k) {
+            std::swap(found_[k], found_[k - 1]);
+            if (++moves > budget) {
+                std::sort(found_.begin(), found_.end(), before);
+                return;
+            }
+        }
+}
+
 void AnimationSystem::AfterLateUpdate() {
     World& world = World::Current();
     if (playersVersion_ != GameObject::LiveVersion()) {
+        lastCount_ = players_.size();
         players_.clear();
         places_.clear();
         found_.clear();
-        for (Animation* a : Animation::All()) {
+        const auto& all = Animation::All();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i + kPlayerAhead < all.size()) all[i + kPlayerAhead]->PrefetchSelf();
+            if (i + kPointeesAhead < all.size()) __builtin_prefetch(&all[i + kPointeesAhead]->gameObject());
+            Animation* const a = all[i];
             const std::size_t from = places_.size();
             if (PlacePlayer(world, *a)) found_.push_back({a, from, places_.size()});
         }
-        std::sort(found_.begin(), found_.end(), [&](const Found& x, const Found& y) {
-            return std::lexicographical_compare(places_.begin() + static_cast<std::ptrdiff_t>(x.from),
-                                                places_.begin() + static_cast<std::ptrdiff_t>(x.to),
-                                                places_.begin() + static_cast<std::ptrdiff_t>(y.from),
-                                                places_.begin() + static_cast<std::ptrdiff_t>(y.to));
-        });
-        for (const Found& f : found_)
+        SortFound();
+        for (const Found& f : found_) {
+            f.animation->collectedRank_ = static_cast<std::uint32_t>(players_.size());
             players_.push_back({f.animation, f.animation->LifeRecord()});
+        }
         playersVersion_ = GameObject::LiveVersion();
     }
     const float dt = world.time().deltaTime;
     // An event of one player may destroy or hide another: each is checked again before its turn (a
     // change of the trees that may add players makes the next frame collect anew; a destroy does not).
     // A player with no clip playing has nothing to do.
-    for (const Player& p : players_)
-        if (p.life->object && p.animation->IsPlaying() && p.animation->IsActiveAndEnabled() &&
-            !Going(*p.animation))
-            p.animation->Advance(dt);
+    const std::size_t count = players_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // The players live apart in memory: asked for ahead, the player first (its address only), then
+        // what it points at once it is there (a destroyed one is not read).
+        if (i + kPlayerAhead < count) {
+            __builtin_prefetch(players_[i + kPlayerAhead].life.get());
+            players_[i + kPlayerAhead].animation->PrefetchSelf();
+        }
+        if (i + kPointeesAhead < count && players_[i + kPointeesAhead].life->object)
+            players_[i + kPointeesAhead].animation->PrefetchPlaying();
+        const Player& p = players_[i];
+        if (p.life->object && p.animation->IsPlaying() && Runs(*p.animation)) p.animation->Advance(dt);
+    }
 }
 
 }  // namespace Engine

@@ -29,13 +29,17 @@ class AnimationSystem : public System {
     // Appends the player's place in the trees to places_; false (nothing appended) when a walk of
     // the trees would not meet it.
     bool PlacePlayer(const World& world, Animation& a);
+    // Puts found_ in tree order, starting from the order of the last collection.
+    void SortFound();
 
     // The players in tree order, collected again only when the trees may have gained one
     // (GameObject::LiveVersion). The other lists are the collection's, kept for their storage.
     std::vector<Player> players_;
     std::uint64_t playersVersion_ = 0;
+    std::size_t lastCount_ = 0;  // players in the last collection
     std::vector<std::uint32_t> places_;
     std::vector<Found> found_;
+    std::vector<Found> byRank_, unranked_;  // SortFound's buffers
 };
 
 }  // namespace Engine

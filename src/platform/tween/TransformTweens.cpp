@@ -18,7 +18,7 @@ namespace {
 
 template <class V, class Set>
 Tween Lerp(Object* target, V start, V end, float duration, Set set) {
-    return TweenManager::Start(target, duration, MakePooled<LerpDriver<V>>(start, end, std::move(set)));
+    return TweenManager::Start(target, duration, MakePooled<LerpDriver<V, Set>>(start, end, std::move(set)));
 }
 
 class RoundedIntDriver : public TweenDriver {

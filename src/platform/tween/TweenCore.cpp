@@ -7,13 +7,30 @@ TweenCore::TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver
     : duration_(duration > 0 ? duration : 0), driver_(std::move(driver)) {
     if (target) {
         target_ = target->LifeRecord();
-        hasTarget_ = true;
+        targetLife_ = target_.get();
     }
 }
 
+template <class F>
+void TweenCore::RunDriver(F&& f) {
+    // No copy of the driver's pointer per call: a kill from inside leaves it to the outermost call.
+    struct Guard {
+        TweenCore& core;
+        bool nested;
+        ~Guard() {
+            core.applying_ = nested;
+            if (!nested && core.releaseDriver_) {
+                core.releaseDriver_ = false;
+                core.driver_.reset();
+            }
+        }
+    } guard{*this, applying_};
+    applying_ = true;
+    f(*driver_);
+}
+
 float TweenCore::Progress(float t) const {
-    if (curve_ && !curve_->empty()) return curve_->Evaluate(t);
-    if (curve_) return t;  // an empty curve reads as a straight line
+    if (hasCurve_) return curve_->empty() ? t : curve_->Evaluate(t);  // an empty curve is a straight line
     return EvaluateEase(ease_, t);
 }
 
@@ -35,26 +52,25 @@ void TweenCore::Advance(float deltaTime, float unscaledDeltaTime) {
         Finish(true);
         return;
     }
-    const auto driver = driver_;  // the setter may kill the tween, which lets go of the driver
-    driver->Apply(Progress(static_cast<float>(elapsed_ / duration_)));
+    const float p = Progress(static_cast<float>(elapsed_ / duration_));
+    RunDriver([p](TweenDriver& d) { d.Apply(p); });
     if (!active_) return;
     if (!TargetAlive()) {
         KillQuietly();
         return;
     }
-    Fire(onUpdate_);
+    if (hasOnUpdate_) Fire(onUpdate_);  // without one, Fire would only check the target again
 }
 
 void TweenCore::Finish(bool natural) {
-    const auto driver = driver_;
     // The end value exactly; a curve that does not end at 1 (a punch) lands where it ends.
     const float p = Progress(1);
     if (p == 1)
-        driver->ApplyEnd();
+        RunDriver([](TweenDriver& d) { d.ApplyEnd(); });
     else
-        driver->Apply(p);
+        RunDriver([p](TweenDriver& d) { d.Apply(p); });
     if (natural && (!Fire(onUpdate_) || !active_)) return;  // killed or destroyed from OnUpdate
-    active_ = false;
+    Deactivate();
     if (Fire(onComplete_)) Fire(onKill_);
     Release();
 }
@@ -69,13 +85,13 @@ void TweenCore::Kill(bool complete) {
         Finish(false);
         return;
     }
-    active_ = false;
+    Deactivate();
     Fire(onKill_);
     Release();
 }
 
 void TweenCore::KillQuietly() {
-    active_ = false;
+    Deactivate();
     Release();
 }
 
@@ -91,8 +107,12 @@ bool TweenCore::Fire(const Callback& cb) {
 
 void TweenCore::Release() {
     // Callbacks often capture handles to this very tween: letting go of them breaks the cycle.
-    driver_.reset();
+    if (applying_)
+        releaseDriver_ = true;
+    else
+        driver_.reset();
     onUpdate_.reset();
+    hasOnUpdate_ = false;
     onComplete_.reset();
     onKill_.reset();
 }

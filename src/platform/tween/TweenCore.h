@@ -1,5 +1,6 @@
 #pragma once
 // TweenCore: the state of one tween, shared by the manager's list and every Tween handle to it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -28,20 +29,47 @@ class TweenCore {
     void SetEase(Ease ease) {
         ease_ = ease;
         curve_.reset();
+        hasCurve_ = false;
     }
-    void SetCurve(const AnimationCurve& curve) { curve_ = MakePooled<const AnimationCurve>(curve); }
+    void SetCurve(const AnimationCurve& curve) {
+        curve_ = MakePooled<const AnimationCurve>(curve);
+        hasCurve_ = true;
+    }
     void SetUnscaled(bool unscaled) { unscaled_ = unscaled; }
     void SetDelay(float seconds) { delayLeft_ = seconds > 0 ? seconds : 0; }
-    void SetOnUpdate(Callback f) { onUpdate_ = std::move(f); }
+    void SetOnUpdate(Callback f) {
+        onUpdate_ = std::move(f);
+        hasOnUpdate_ = onUpdate_ != nullptr;
+    }
     void SetOnComplete(Callback f) { onComplete_ = std::move(f); }
     void SetOnKill(Callback f) { onKill_ = std::move(f); }
-    void SetLink(const Object& owner) { link_ = owner.LifeRecord(); }
+    void SetLink(const Object& owner) {
+        link_ = owner.LifeRecord();
+        linkLife_ = link_.get();
+    }
 
     // The target, and the owner the tween is linked to, are both still there.
     bool TargetAlive() const {
-        return (!hasTarget_ || target_->object != nullptr) && (!link_ || link_->object != nullptr);
+        return (!targetLife_ || targetLife_->object != nullptr) &&
+               (!linkLife_ || linkLife_->object != nullptr);
     }
-    const Life* TargetLife() const { return target_.get(); }
+    const Life* TargetLife() const { return targetLife_; }
+    // The manager's count of tweens that stopped being active through Finish, Kill or KillQuietly.
+    void CountEndingsIn(std::uint64_t* endings) { endings_ = endings; }
+    // What the manager's pass reads of the next tweens before it reaches them, so that their memory is
+    // on its way while it works on the current one.
+    void PrefetchCore() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+    }
+    void PrefetchRecords() const {
+        __builtin_prefetch(targetLife_);
+        __builtin_prefetch(driver_.get());
+    }
+    // Then the target itself, once its record is there.
+    void PrefetchTarget() const {
+        if (targetLife_) __builtin_prefetch(targetLife_->object);
+    }
 
   private:
     float Progress(float t) const;
@@ -49,19 +77,34 @@ class TweenCore {
     // Runs a callback from a copy of its pointer: the callback may replace itself or kill the tween.
     bool Fire(const Callback& cb);
     void Release();
+    void Deactivate() {
+        if (active_ && endings_) ++*endings_;
+        active_ = false;
+    }
+    // The driver's Apply or ApplyEnd; a kill from inside lets go of the driver only once it returns.
+    template <class F>
+    void RunDriver(F&& f);
 
-    std::shared_ptr<Life> target_;
-    bool hasTarget_ = false;
-    std::shared_ptr<Life> link_;  // null: linked to nothing but the target
-    float duration_;
-    double elapsed_ = 0;  // double: sixty 1/60 s frames make exactly one second
-    double delayLeft_ = 0;
-    bool unscaled_ = false;
+    // What every frame reads comes first, in the first two lines of the cache (PrefetchCore).
     bool active_ = true;
+    bool unscaled_ = false;
+    bool applying_ = false;       // the driver runs: a kill from inside it lets go of the driver after
+    bool releaseDriver_ = false;  // killed while the driver ran
+    bool hasOnUpdate_ = false;    // onUpdate_ is set (known without reaching for it)
+    bool hasCurve_ = false;       // curve_ is set, likewise
     Ease ease_ = Ease::OutQuad;
-    std::shared_ptr<const AnimationCurve> curve_;
+    float duration_;
+    Life* targetLife_ = nullptr;  // target_'s record; null: no target
+    Life* linkLife_ = nullptr;    // link_'s record; null: linked to nothing but the target
+    double elapsed_ = 0;          // double: sixty 1/60 s frames make exactly one second
+    double delayLeft_ = 0;
     std::shared_ptr<TweenDriver> driver_;
-    Callback onUpdate_, onComplete_, onKill_;
+    std::shared_ptr<const AnimationCurve> curve_;
+    Callback onUpdate_;
+    std::uint64_t* endings_ = nullptr;
+    std::shared_ptr<Life> target_;
+    std::shared_ptr<Life> link_;
+    Callback onComplete_, onKill_;
 };
 
 }  // namespace Engine

@@ -14,17 +14,18 @@ class TweenDriver {
     virtual void ApplyEnd() = 0;
 };
 
-// Start + (end - start) * progress, for float, Vector2, Vector3 and alike.
-template <class V>
+// Start + (end - start) * progress, for float, Vector2, Vector3 and alike. `Set` may be the setter's own
+// type (a lambda): the driver then calls it directly instead of through a std::function.
+template <class V, class Set = std::function<void(V)>>
 class LerpDriver : public TweenDriver {
   public:
-    LerpDriver(V start, V end, std::function<void(V)> set) : start_(start), end_(end), set_(std::move(set)) {}
+    LerpDriver(V start, V end, Set set) : start_(start), end_(end), set_(std::move(set)) {}
     void Apply(float progress) override { set_(start_ + (end_ - start_) * progress); }
     void ApplyEnd() override { set_(end_); }
 
   private:
     V start_, end_;
-    std::function<void(V)> set_;
+    Set set_;
 };
 
 }  // namespace Engine

@@ -11,6 +11,14 @@
 
 namespace Engine {
 
+namespace {
+// How far ahead the update pass asks for a core, for the records that core points at, and for the
+// target the record points at.
+constexpr std::size_t kCoreAhead = 12;
+constexpr std::size_t kRecordsAhead = 6;
+constexpr std::size_t kTargetAhead = 3;
+}  // namespace
+
 TweenManager::TweenManager(World& world) : world_(world) {}
 
 void TweenManager::AfterUpdate() {
@@ -18,8 +26,10 @@ void TweenManager::AfterUpdate() {
 }
 
 TweenManager::~TweenManager() {
-    for (auto& core : tweens_)
+    for (auto& core : tweens_) {
+        core->CountEndingsIn(nullptr);  // a handle may outlive the manager
         core->KillQuietly();
+    }
 }
 
 TweenManager& TweenManager::Current() {
@@ -31,6 +41,7 @@ Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenD
 }
 
 Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
+    core->CountEndingsIn(&endings_);
     tweens_.push_back(core);
     return Tween(std::move(core));
 }
@@ -49,11 +60,19 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     const std::size_t count = tweens_.size();
     const bool paused = World::HasCurrent() && World::Current().Paused();
     for (std::size_t i = 0; i < count; ++i) {
+        // The tweens live apart in memory: the pass asks for the core a few tweens ahead, then for
+        // what that core points at (the target's life record, the driver) once the core is there.
+        if (i + kCoreAhead < count) tweens_[i + kCoreAhead]->PrefetchCore();
+        if (i + kRecordsAhead < count) tweens_[i + kRecordsAhead]->PrefetchRecords();
+        if (i + kTargetAhead < count) tweens_[i + kTargetAhead]->PrefetchTarget();
         // The list holds every core until Compact, after the loop: a plain pointer is safe even when a
         // callback's new tween moves the list.
         TweenCore* const core = tweens_[i].get();
         // Paused: scaled tweens get no time anyway; unscaled ones outside the menu wait as well.
-        if (paused && core->TargetLife() && !InUnpausedGroup(core->TargetLife()->object)) continue;
+        if (paused && core->TargetLife() && !InUnpausedGroup(core->TargetLife()->object)) {
+            if (!core->IsActive()) ++endings_;  // its target went while it waits: it leaves at Compact
+            continue;
+        }
         // Like a component's Update: one failing callback is logged, a scene fault stops the frame.
         try {
             core->Advance(deltaTime, unscaledDeltaTime);
@@ -66,12 +85,14 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
 }
 
 void TweenManager::Compact() {
+    if (endings_ == compactedAt_) return;
     // One pass: an ended tween lets go of its handlers (a destroyed target: no callbacks) and leaves.
     std::erase_if(tweens_, [](const auto& core) {
         if (core->IsActive()) return false;
         core->KillQuietly();
         return true;
     });
+    compactedAt_ = endings_;
 }
 
 int TweenManager::KillTweensOf(const Object& target, bool complete) {

@@ -2,6 +2,7 @@
 // TweenManager: advances the World's tweens once per frame, after Update and before the tasks' frame
 // point, in creation order. A tween created during an update starts advancing at the next one.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,11 @@ class TweenManager final : public System {
     void Compact();
 
     std::vector<std::shared_ptr<TweenCore>> tweens_;
+    // Tweens of this manager that stopped being active, and that count at the last Compact: a pass
+    // after which none stopped has nothing to compact. (A target's destroy ends its tweens at their
+    // next update; destroys come at the end of a frame, between passes.)
+    std::uint64_t endings_ = 0;
+    std::uint64_t compactedAt_ = 0;
     World& world_;
     bool updating_ = false;
 };
