@@ -345,3 +345,33 @@ TEST(WideScreen, FullScreenTwiceRestoresTheWindow) {
     window.reset();
     unsetenv("SDL_VIDEODRIVER");
 }
+
+// The canvases and safe areas are fitted to the screen before every draw: fitted again to the same
+// screen they keep the UI's remembered world values (nothing is laid out anew), and a new screen
+// shape still moves the UI.
+TEST(WideScreen, FittingTheSameScreenAgainLeavesTheUiAsItWas) {
+    TestGame g(Harness::HeadlessOptions(Status::HitBoss));
+    g.RunFrames(60);
+    Engine::DrawList list;
+    Engine::BuildDrawList(g.world(), list);
+    std::vector<std::pair<Engine::Transform*, std::uint64_t>> versions;
+    for (Engine::Canvas* canvas : Engine::CollectCanvases(g.world()))
+        Engine::ForEachUiObject(*canvas, [&](Engine::GameObject& go) {
+            versions.emplace_back(&go.transform(), go.transform().WorldVersion());
+        });
+    ASSERT_GT(versions.size(), 20u);
+    const Engine::Rect before = UiRect(g, "PauseButton");
+    Engine::BuildDrawList(g.world(), list);
+    Engine::BuildDrawList(g.world(), list);
+    for (const auto& [t, version] : versions)
+        EXPECT_EQ(t->WorldVersion(), version) << t->gameObject().name();
+    Engine::CanvasSize::SetScreen(2340, 1080);
+    Engine::BuildDrawList(g.world(), list);
+    const Engine::Rect after = UiRect(g, "PauseButton");
+    EXPECT_GT(after.x, before.x) << "the pause button moves inside the wide screen's safe margin";
+    std::size_t moved = 0;
+    for (const auto& [t, version] : versions)
+        moved += t->WorldVersion() != version;
+    EXPECT_GT(moved, versions.size() / 2);
+    Engine::CanvasSize::SetScreen(1920, 1080);
+}

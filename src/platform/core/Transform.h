@@ -84,6 +84,16 @@ class Transform : public Component {
         if (!rect_) rect_.emplace();
         PoseChanged();
     }
+    // Makes this a rect with these values; the same bits again change nothing, so a layout applied
+    // before every draw leaves the remembered world values of the whole UI in place.
+    void SetRect(const RectData& r) {
+        if (rect_ && Same(r.anchorMin, rect_->anchorMin) && Same(r.anchorMax, rect_->anchorMax) &&
+            Same(r.pivot, rect_->pivot) && Same(r.anchoredPosition, rect_->anchoredPosition) &&
+            Same(r.sizeDelta, rect_->sizeDelta))
+            return;
+        rect_ = r;
+        PoseChanged();
+    }
     Vector2 anchoredPosition() const { return Rect().anchoredPosition; }
     void SetAnchoredPosition(Vector2 p) { Rect().anchoredPosition = p; }
     Vector2 sizeDelta() const { return Rect().sizeDelta; }

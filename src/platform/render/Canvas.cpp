@@ -1,5 +1,7 @@
 #include "platform/render/Canvas.h"
 
+#include <utility>
+
 #include "platform/core/GameObject.h"
 #include "platform/data/FieldVisitor.h"
 #include "platform/render/CanvasSize.h"
@@ -13,11 +15,11 @@ void Canvas::Reflect(FieldVisitor& v) {
 void Canvas::FitReferenceScreen() {
     if (!IsRootCanvas()) return;
     Transform& t = transform();
-    t.MakeRect();
-    RectData& r = t.Rect();
+    RectData r = t.IsRect() ? std::as_const(t).Rect() : RectData{};
     r.anchorMin = r.anchorMax = {0, 0};
     r.pivot = {0.5f, 0.5f};
     r.sizeDelta = {CanvasSize::Width(), CanvasSize::Height()};
+    t.SetRect(r);
     t.SetLocalEulerZ(0);
     t.SetLocalScale({1, 1, 1});
     // World placement even if the canvas object sits under a plain (non-UI) parent.

@@ -31,14 +31,14 @@ void SafeArea::FitAll() {
 
 void SafeArea::Fit() {
     Transform& t = transform();
-    t.MakeRect();
-    RectData& r = t.Rect();
+    RectData r;
     const float inset = CanvasSize::SafeInset();
     r.anchorMin = {0, 0};
     r.anchorMax = {1, 1};
     r.pivot = {0.5f, 0.5f};
     r.anchoredPosition = {0, 0};
     r.sizeDelta = {-2 * inset, 0};
+    t.SetRect(r);
 }
 
 }  // namespace Engine
