@@ -17,7 +17,9 @@ int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
 static StaticReset resetVersions{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
 
-GameObject::GameObject(std::string_view name) : name_(&Intern(name)) {
+GameObject::GameObject(std::string_view name) : GameObject(&Intern(name)) {}
+
+GameObject::GameObject(const std::string* internedName) : name_(internedName) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->owner_ = this;
@@ -61,6 +63,25 @@ void GameObject::SetScene(Scene* s) {
         c->gameObject().SetScene(s);
 }
 
+void GameObject::LinkUnder(Transform& parent) {
+    // What SetParent does for an object that has no parent, no children and nothing listed yet.
+    GameObject::ActivityChanged();
+    transform_->parent_ = &parent;
+    parent.children_.push_back(transform_);
+    transform_->PoseChanged();
+}
+
+void GameObject::Unlink() {
+    Transform* parent = transform_->parent_;
+    if (!parent) return;
+    GameObject::ActivityChanged();
+    auto& siblings = parent->children_;
+    if (const auto it = std::find(siblings.begin(), siblings.end(), transform_); it != siblings.end())
+        siblings.erase(it);
+    transform_->parent_ = nullptr;
+    transform_->PoseChanged();
+}
+
 void GameObject::EndConstruction() {
     constructing_ = false;
     StructureChanged();
@@ -72,7 +93,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     raw->owner_ = this;
     // The World's services see it first (the naming pass labels its Ref fields, so that a null
     // dereference names the field, whoever built the component).
-    if (World::HasCurrent()) World::Current().ComponentAttached(*raw);
+    Announce(*raw);
     components_.push_back(std::move(c));
     StructureChanged();
     if (!IsConstructing() && activeInHierarchy()) {
@@ -86,6 +107,18 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
         if (life->object) BehaviourList::Changed(*this, false);
     }
     return raw;
+}
+
+Component* GameObject::AttachUnannounced(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(c));
+    StructureChanged();
+    return raw;
+}
+
+void GameObject::Announce(Component& c) {
+    if (World::HasCurrent()) World::Current().ComponentAttached(c);
 }
 
 void GameObject::DeliverActivation() {

@@ -252,14 +252,15 @@ void World::EndOfFrame() {
     // Destroys that are due, in request order; a destroy requested by an OnDestroy waits its turn.
     std::vector<PendingDestroy> due = std::move(dueSpare_);
     due.clear();
-    for (auto it = destroyQueue_.begin(); it != destroyQueue_.end();) {
-        if (it->due <= time_.time + 1e-9) {
-            due.push_back(*it);
-            it = destroyQueue_.erase(it);
-        } else {
-            ++it;
-        }
+    // One pass that keeps the order of both parts (effects wait seconds: the queue is long).
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+        if (destroyQueue_[i].due <= time_.time + 1e-9)
+            due.push_back(std::move(destroyQueue_[i]));
+        else if (kept++ != i)
+            destroyQueue_[kept - 1] = std::move(destroyQueue_[i]);
     }
+    destroyQueue_.resize(kept);
     for (auto& d : due)
         if (auto life = d.life.lock(); life && life->object) DestroyImmediate(life->object);
     due.clear();

@@ -7,7 +7,6 @@
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/data/PrefabAsset.h"
-#include "platform/data/RefNamer.h"
 #include "platform/data/TreeBuilder.h"
 
 namespace Engine {
@@ -161,17 +160,16 @@ GameObject* PrefabTemplate::Clone(Scene& scene, Transform* parent) const {
     // Nothing of the copy is awoken until its construction ends: the live part of the trees stays.
     GameObject::QuietLive quiet;
     made_.assign(objects_.size(), nullptr);
+    // The copy goes where its parent is (Instantiate gives the parent's scene anyway).
+    Scene& into = parent && parent->gameObject().scene() ? *parent->gameObject().scene() : scene;
     for (const Step& s : steps_) {
         if (s.object >= 0) {
             const Object& o = objects_[static_cast<std::size_t>(s.object)];
-            GameObject* go = scene.CreateObject(o.go->name());
+            Transform* under =
+                o.parent < 0 ? parent : &made_[static_cast<std::size_t>(o.parent)]->transform();
+            GameObject* go = into.CreateObject(o.go->name(), under);  // the name is interned already
             made_[static_cast<std::size_t>(s.object)] = go;
-            if (o.parent < 0) {
-                go->BeginConstruction();
-                if (parent) go->transform().SetParent(parent, false);
-            } else {
-                go->transform().SetParent(&made_[static_cast<std::size_t>(o.parent)]->transform(), false);
-            }
+            if (o.parent < 0) go->BeginConstruction();
             go->SetTag(o.go->tag());
             go->SetActive(o.go->activeSelf());
             go->transform().CopyLocalFrom(o.go->transform());
@@ -179,15 +177,16 @@ GameObject* PrefabTemplate::Clone(Scene& scene, Transform* parent) const {
             const Part& p = parts_[static_cast<std::size_t>(s.part)];
             std::unique_ptr<Component> c = p.type->Create();
             c->SetEnabled(p.component->Enabled());
-            made_[static_cast<std::size_t>(p.object)]->AddComponent(std::move(c));
+            made_[static_cast<std::size_t>(p.object)]->AttachUnannounced(std::move(c));
         }
     }
-    // Fields once every object of the copy exists (references point into it).
+    // Fields once every object of the copy exists (references point into it); the World's services
+    // see each component then, with its fields (the naming pass labels the Refs of its lists too).
     for (const Part& p : parts_) {
         Component* copy = made_[static_cast<std::size_t>(p.object)]->Components()[p.slot].get();
         FieldCopier copier(*this, p.leaves);
         copy->Reflect(copier);
-        NameRefs(*copy);
+        GameObject::Announce(*copy);
     }
     GameObject* root = made_.front();
     made_.clear();
