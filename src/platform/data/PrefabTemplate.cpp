@@ -68,17 +68,22 @@ class FieldCopier : public ValueVisitor {
             entry.argument = e.argument;
             v.Entries().push_back(std::move(entry));
         }
-        for (std::size_t i = 0; i < from.Entries().size(); ++i)
-            v.Entries()[i].target = Moved(static_cast<Component*>(from.Entries()[i].target.RawObject()));
+        for (std::size_t i = 0; i < from.Entries().size(); ++i) {
+            const RefBase& target = from.Entries()[i].target;
+            v.Entries()[i].target = Moved(static_cast<Component*>(target.RawObject()));
+            v.Entries()[i].target.SetLabel(target.Label());
+        }
     }
     void VisitEnum(int& value, std::span<const char* const>) override {
         value = static_cast<int>(Next().number);
     }
     void VisitRef(RefBase& ref, const RefBinder& binder) override {
-        const Object* target = static_cast<const RefBase*>(Next().from)->RawObject();
+        const RefBase& from = *static_cast<const RefBase*>(Next().from);
+        const Object* target = from.RawObject();
         const GameObject* go = dynamic_cast<const GameObject*>(target);
         if (!go && target) go = &static_cast<const Component*>(target)->gameObject();
         binder.bind(ref, go ? Moved(go) : nullptr);
+        ref.SetLabel(from.Label());  // the template's fields were named as it was built
     }
     void VisitPrefab(PrefabBase& prefab) override {
         prefab.Set(static_cast<const PrefabBase*>(Next().from)->asset());
@@ -180,13 +185,15 @@ GameObject* PrefabTemplate::Clone(Scene& scene, Transform* parent) const {
             made_[static_cast<std::size_t>(p.object)]->AttachUnannounced(std::move(c));
         }
     }
-    // Fields once every object of the copy exists (references point into it); the World's services
-    // see each component then, with its fields (the naming pass labels the Refs of its lists too).
+    // Fields once every object of the copy exists (references point into it), labels of its Refs
+    // with them; the World's services see each component then, whole.
     for (const Part& p : parts_) {
         Component* copy = made_[static_cast<std::size_t>(p.object)]->Components()[p.slot].get();
         FieldCopier copier(*this, p.leaves);
         copy->Reflect(copier);
+        copy->labelsCopied_ = true;
         GameObject::Announce(*copy);
+        copy->labelsCopied_ = false;
     }
     GameObject* root = made_.front();
     made_.clear();

@@ -67,7 +67,9 @@ void NameRefs(Component& component);
 // Names the Ref fields of every component attached in its World, whoever built the component.
 class RefNaming final : public System {
   public:
-    void ComponentAttached(Component& c) override { NameRefs(c); }
+    void ComponentAttached(Component& c) override {
+        if (!c.labelsCopied_) NameRefs(c);
+    }
 };
 
 }  // namespace Engine
