@@ -186,7 +186,8 @@ GameObject* World::CreateObject(std::string_view name, Transform* parent) {
 void World::Destroy(Object* obj, float delaySeconds) {
     if (!obj) return;
     if (delaySeconds <= 0) obj->LifeRecord()->destroyRequested = true;
-    destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds)});
+    destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds), destroyOrder_++});
+    std::push_heap(destroyQueue_.begin(), destroyQueue_.end(), DueLater);
 }
 
 void World::DestroyImmediate(Object* obj) {
@@ -252,15 +253,13 @@ void World::EndOfFrame() {
     // Destroys that are due, in request order; a destroy requested by an OnDestroy waits its turn.
     std::vector<PendingDestroy> due = std::move(dueSpare_);
     due.clear();
-    // One pass that keeps the order of both parts (effects wait seconds: the queue is long).
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
-        if (destroyQueue_[i].due <= time_.time + 1e-9)
-            due.push_back(std::move(destroyQueue_[i]));
-        else if (kept++ != i)
-            destroyQueue_[kept - 1] = std::move(destroyQueue_[i]);
+    while (!destroyQueue_.empty() && destroyQueue_.front().due <= time_.time + 1e-9) {
+        std::pop_heap(destroyQueue_.begin(), destroyQueue_.end(), DueLater);
+        due.push_back(std::move(destroyQueue_.back()));
+        destroyQueue_.pop_back();
     }
-    destroyQueue_.resize(kept);
+    std::sort(due.begin(), due.end(),
+              [](const PendingDestroy& a, const PendingDestroy& b) { return a.order < b.order; });
     for (auto& d : due)
         if (auto life = d.life.lock(); life && life->object) DestroyImmediate(life->object);
     due.clear();

@@ -187,8 +187,13 @@ class World {
 
     struct PendingDestroy {
         std::weak_ptr<Life> life;
-        double due;  // scaled time
+        double due;           // scaled time
+        std::uint64_t order;  // of the request
     };
+    // Whether `a` is due after `b` (the queue is a heap with the next due on top).
+    static bool DueLater(const PendingDestroy& a, const PendingDestroy& b) {
+        return a.due > b.due || (a.due == b.due && a.order > b.order);
+    }
     struct PendingSceneOp {
         int buildIndex;
         bool load;
@@ -210,7 +215,9 @@ class World {
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     BehaviourList behaviourList_{*this, scenes_};
+    // A heap by due time: effects wait seconds, so the queue is long and a frame looks only at its top.
     std::vector<PendingDestroy> destroyQueue_;
+    std::uint64_t destroyOrder_ = 0;
     std::vector<PendingDestroy> dueSpare_;  // EndOfFrame's list of the destroys due, kept for reuse
     std::vector<PendingSceneOp> sceneOps_;
     SceneLoader loader_;
