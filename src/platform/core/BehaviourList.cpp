@@ -105,13 +105,16 @@ bool BehaviourList::ChainOf(GameObject& x) {
     rootPlace_.index = IndexIn(roots, chain_.front());
     if (rootPlace_.index >= roots.size()) return false;
     rootPlace_.last = rootPlace_.index + 1 == roots.size();
+    return true;
+}
+
+void BehaviourList::PlaceChain() {
     places_.clear();
     for (std::size_t k = 0; k + 1 < chain_.size(); ++k) {
         const auto& children = chain_[k]->transform().Children();
         const std::size_t i = IndexIn(children, &chain_[k + 1]->transform());
         places_.push_back({i, i + 1 == children.size()});
     }
-    return true;
 }
 
 // Whether `g` comes before the subtree of the chain's last object in tree order.
@@ -156,8 +159,10 @@ std::vector<BehaviourList::Entry>::iterator BehaviourList::Locate(const Componen
                                      [&](const Entry& e) { return e.c == firstListed; });
         if (it != entries_.end()) return it;
     }
+    if (entries_.empty()) return entries_.end();
+    PlaceChain();
     // Most new trees are the last child of their parent, or the last root: their place is the end.
-    if (entries_.empty() || Precedes(*entries_.back().go)) return entries_.end();
+    if (Precedes(*entries_.back().go)) return entries_.end();
     return std::partition_point(entries_.begin(), entries_.end(),
                                 [&](const Entry& e) { return Precedes(*e.go); });
 }

@@ -81,6 +81,8 @@ class BehaviourList {
     void CollectOwn(GameObject& go, std::vector<Entry>& out);
     // The chain of `x` from its root, or false when it is not in this World's trees.
     bool ChainOf(GameObject& x);
+    // What Precedes asks of the chain (its places), found once per search.
+    void PlaceChain();
     bool Precedes(const GameObject& g);
     // The first entry of the subtree of the chain's last object, or where its entries would go.
     std::vector<Entry>::iterator Locate(const Component* firstListed);

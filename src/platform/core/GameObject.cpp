@@ -154,7 +154,18 @@ void GameObject::ActivateTree() {
     }
 }
 
+bool GameObject::AnyEnableDelivered() const {
+    for (const auto& c : components_)
+        if (c->enableCalled_) return true;
+    for (const Transform* child : transform_->Children())
+        if (child->gameObject().AnyEnableDelivered()) return true;
+    return false;
+}
+
 void GameObject::DeliverDeactivation() {
+    // Nothing to tell (a destroyed tree is told once, then each of its subtrees asks again): no walk
+    // with copies of the children.
+    if (!AnyEnableDelivered()) return;
     for (auto& c : components_) {
         if (c->enableCalled_) {
             c->enableCalled_ = false;

@@ -154,6 +154,8 @@ class GameObject : public Object {
     void LinkUnder(Transform& parent);
     void Unlink();
     void CacheActive() const;
+    // Whether a component of the subtree has had OnEnable without OnDisable.
+    bool AnyEnableDelivered() const;
     void ActivateTree();
 
     static std::uint64_t liveVersion_;
