@@ -102,8 +102,10 @@ bool BehaviourList::ChainOf(GameObject& x) {
     sceneIndex_ = SceneIndex(s);
     if (sceneIndex_ < 0) return false;
     const auto& roots = s->Roots();
-    rootPlace_.index = IndexIn(roots, chain_.front());
-    if (rootPlace_.index >= roots.size()) return false;
+    // From the back: the roots that change most are the newest.
+    const auto at = std::find(roots.rbegin(), roots.rend(), chain_.front());
+    if (at == roots.rend()) return false;
+    rootPlace_.index = static_cast<std::size_t>(roots.rend() - at) - 1;
     rootPlace_.last = rootPlace_.index + 1 == roots.size();
     return true;
 }

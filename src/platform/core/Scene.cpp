@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/BehaviourList.h"
 
@@ -105,9 +106,9 @@ void Scene::AddRoot(GameObject* go, int index) {
 
 void Scene::RemoveRoot(GameObject* go) {
     GameObject::StructureChanged();
-    // A root is listed once (AddRoot sees to it).
-    const auto it = std::find(roots_.begin(), roots_.end(), go);
-    if (it != roots_.end()) roots_.erase(it);
+    // A root is listed once (AddRoot sees to it); the newest go most often.
+    const auto it = std::find(roots_.rbegin(), roots_.rend(), go);
+    if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
 void Scene::Destroy(GameObject* go) {

@@ -13,10 +13,19 @@ namespace Engine {
 
 using Leaf = PrefabTemplate::Leaf;
 
+namespace {
+// The object a Ref's target is or belongs to (null for none).
+const GameObject* OwnerOf(const Object* target) {
+    const GameObject* go = dynamic_cast<const GameObject*>(target);
+    if (!go && target) go = &static_cast<const Component*>(target)->gameObject();
+    return go;
+}
+}  // namespace
+
 // Notes where each field of the template's component lives (it is only read).
 class LeafRecorder : public ValueVisitor {
   public:
-    explicit LeafRecorder(std::vector<Leaf>& out) : out_(out) {}
+    LeafRecorder(const PrefabTemplate& t, std::vector<Leaf>& out) : t_(t), out_(out) {}
     std::size_t BeginList(std::size_t currentSize) override {
         out_.push_back({nullptr, currentSize});
         return currentSize;
@@ -34,12 +43,17 @@ class LeafRecorder : public ValueVisitor {
     void VisitEnum(int& value, std::span<const char* const>) override {
         out_.push_back({nullptr, static_cast<std::size_t>(value)});
     }
-    void VisitRef(RefBase& ref, const RefBinder&) override { Note(&ref); }
+    void VisitRef(RefBase& ref, const RefBinder&) override {
+        // The template never changes: where a Ref into it points is found once, here.
+        const int i = t_.IndexOf(OwnerOf(ref.RawObject()));
+        out_.push_back({&ref, i < 0 ? 0 : static_cast<std::size_t>(i) + 1});
+    }
     void VisitPrefab(PrefabBase& prefab) override { Note(&prefab); }
     void VisitAsset(AssetBase& asset) override { Note(&asset); }
 
   private:
     void Note(const void* at) { out_.push_back({at, 0}); }
+    const PrefabTemplate& t_;
     std::vector<Leaf>& out_;
 };
 
@@ -78,11 +92,14 @@ class FieldCopier : public ValueVisitor {
         value = static_cast<int>(Next().number);
     }
     void VisitRef(RefBase& ref, const RefBinder& binder) override {
-        const RefBase& from = *static_cast<const RefBase*>(Next().from);
-        const Object* target = from.RawObject();
-        const GameObject* go = dynamic_cast<const GameObject*>(target);
-        if (!go && target) go = &static_cast<const Component*>(target)->gameObject();
-        binder.bind(ref, go ? Moved(go) : nullptr);
+        const Leaf& leaf = Next();
+        const RefBase& from = *static_cast<const RefBase*>(leaf.from);
+        if (leaf.number > 0) {
+            binder.bind(ref, t_.made_[leaf.number - 1]);
+        } else {
+            const GameObject* go = OwnerOf(from.RawObject());
+            binder.bind(ref, go ? Moved(go) : nullptr);
+        }
         ref.SetLabel(from.Label());  // the template's fields were named as it was built
     }
     void VisitPrefab(PrefabBase& prefab) override {
@@ -149,7 +166,7 @@ PrefabTemplate::PrefabTemplate(AssetDatabase& assets, const PrefabAsset& prefab)
         }
     }
     for (Part& p : parts_) {
-        LeafRecorder recorder(p.leaves);
+        LeafRecorder recorder(*this, p.leaves);
         p.component->Reflect(recorder);
     }
 }
