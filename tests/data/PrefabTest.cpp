@@ -273,6 +273,52 @@ TEST_F(PrefabInstantiate, CopiesStepInTreeOrderWhereverTheyAreMadeAndDestroyed) 
     PrefabStepper::order = nullptr;
 }
 
+// A copy's objects answer activeInHierarchy from where they are made, and the answers remembered for
+// the objects around them stay true through copies and destroys.
+TEST_F(PrefabInstantiate, CopiesAnswerWhetherTheyAreActiveFromWhereTheyAreMade) {
+    const std::string root = MakeTempAssets(
+        "instantiate-active",
+        {{"scenes/s.json",
+          R"({"objects": [{"name": "Off", "active": false, "children": [{"name": "Kid"}]}, {"name": "On"}]})"},
+         {"prefabs/Copy.json",
+          R"({"name": "Copy", "children": [{"name": "Inner"}, {"name": "Shut", "active": false}]})"}});
+    Scene& s = Load(root, "scenes/s.json");
+    GameObject* off = s.Roots()[0];
+    GameObject* on = s.Roots()[1];
+    GameObject* kid = Child(*off, "Kid");
+    Prefab<GameObject> copy;
+    copy.Load(world.Get<Engine::AssetDatabase>(), "prefabs/Copy.json");
+    ASSERT_FALSE(kid->activeInHierarchy());  // remembered from here on
+    ASSERT_TRUE(on->activeInHierarchy());
+
+    GameObject* hidden = Instantiate(copy, &off->transform());
+    GameObject* shown = Instantiate(copy, &on->transform());
+    GameObject* loose = Instantiate(copy);
+    EXPECT_FALSE(hidden->activeInHierarchy());
+    EXPECT_FALSE(Child(*hidden, "Inner")->activeInHierarchy());
+    EXPECT_TRUE(shown->activeInHierarchy());
+    EXPECT_TRUE(Child(*shown, "Inner")->activeInHierarchy());
+    EXPECT_FALSE(Child(*shown, "Shut")->activeInHierarchy());
+    EXPECT_TRUE(Child(*loose, "Inner")->activeInHierarchy());
+    EXPECT_FALSE(kid->activeInHierarchy());
+
+    off->SetActive(true);
+    EXPECT_TRUE(kid->activeInHierarchy());
+    EXPECT_TRUE(Child(*hidden, "Inner")->activeInHierarchy());
+    EXPECT_FALSE(Child(*hidden, "Shut")->activeInHierarchy());
+
+    GameObject* inner = Child(*shown, "Inner");
+    ASSERT_TRUE(inner->activeInHierarchy());
+    world.DestroyImmediate(shown);  // out of its parent, then freed
+    EXPECT_TRUE(on->activeInHierarchy());
+    EXPECT_EQ(on->transform().childCount(), 0u);
+    on->SetActive(false);
+    GameObject* late = Instantiate(copy, &on->transform());
+    EXPECT_FALSE(Child(*late, "Inner")->activeInHierarchy());
+    on->SetActive(true);
+    EXPECT_TRUE(Child(*late, "Inner")->activeInHierarchy());
+}
+
 TEST_F(PrefabInstantiate, EveryCopyIsWhatABuildFromTheFileMakes) {
     const std::string root = MakeTempAssets(
         "instantiate-template",

@@ -64,8 +64,11 @@ void GameObject::SetScene(Scene* s) {
 }
 
 void GameObject::LinkUnder(Transform& parent) {
-    // What SetParent does for an object that has no parent, no children and nothing listed yet.
-    GameObject::ActivityChanged();
+    // What SetParent does for an object that has no parent, no children and nothing listed yet; only
+    // its own activeInHierarchy can change, so the cached answers of every other object stay (a copy
+    // made every frame must not send the whole scene up its parents again).
+    activeVersion_ = 0;
+    EnablingChanged();
     transform_->parent_ = &parent;
     parent.children_.push_back(transform_);
     transform_->PoseChanged();
@@ -74,12 +77,20 @@ void GameObject::LinkUnder(Transform& parent) {
 void GameObject::Unlink() {
     Transform* parent = transform_->parent_;
     if (!parent) return;
-    GameObject::ActivityChanged();
+    // Only the answers of its own tree change.
+    ForgetActiveBelow();
+    EnablingChanged();
     auto& siblings = parent->children_;
     if (const auto it = std::find(siblings.begin(), siblings.end(), transform_); it != siblings.end())
         siblings.erase(it);
     transform_->parent_ = nullptr;
     transform_->PoseChanged();
+}
+
+void GameObject::ForgetActiveBelow() {
+    activeVersion_ = 0;
+    for (Transform* c : transform_->Children())
+        c->gameObject().ForgetActiveBelow();
 }
 
 void GameObject::EndConstruction() {

@@ -153,6 +153,8 @@ class GameObject : public Object {
     // leaves its parent's children without becoming a root on its way out.
     void LinkUnder(Transform& parent);
     void Unlink();
+    // The cached activeInHierarchy answers of this tree go (0 is no version's number).
+    void ForgetActiveBelow();
     void CacheActive() const;
     // Whether a component of the subtree has had OnEnable without OnDisable.
     bool AnyEnableDelivered() const;
