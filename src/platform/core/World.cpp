@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/core/RenderDevice.h"
+#include "platform/core/StaticReset.h"
 
 namespace Engine {
 
@@ -48,6 +49,7 @@ void Guarded(Component* c, F&& f) {
 
 World::World() : random_(0x5EEDull) {
     LiveWorlds().push_back(this);
+    SyncCurrent();
 }
 
 void World::AddLogLine(LogLine line) {
@@ -62,6 +64,7 @@ World::~World() {
     // A World torn down while a newer one runs is current for its own teardown, so that what its
     // objects and services look up is theirs; afterwards the newest World left is current again.
     MakeCurrent(this);
+    SyncCurrent();
     // Scenes first (their OnDestroy may still use the services), then the services, newest first. A
     // service is no longer found while it goes.
     for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
@@ -79,15 +82,20 @@ World::~World() {
     }
     auto& live = LiveWorlds();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    SyncCurrent();
 }
 
-World& World::Current() {
-    if (LiveWorlds().empty()) throw std::logic_error("no engine World is running");
-    return *LiveWorlds().back();
+World* World::current_ = nullptr;
+// Nothing of its own to put back: it follows the live Worlds.
+static StaticReset resetCurrent{ResetScope::Process, [] { World::SyncCurrent(); }};
+
+void World::SyncCurrent() {
+    const auto& live = LiveWorlds();
+    current_ = live.empty() ? nullptr : live.back();
 }
 
-bool World::HasCurrent() {
-    return !LiveWorlds().empty();
+void World::NoWorld() {
+    throw std::logic_error("no engine World is running");
 }
 
 World* World::Owning(const Scene* scene) {

@@ -60,8 +60,14 @@ class World {
 
     // The World created last of those still alive. Worlds may end in any order: while one is torn
     // down it is current, and afterwards the newest one left is.
-    static World& Current();
-    static bool HasCurrent();
+    // Asked all the time (time, input, cameras): kept as a pointer rather than looked up.
+    static World& Current() {
+        if (!current_) NoWorld();
+        return *current_;
+    }
+    static bool HasCurrent() { return current_ != nullptr; }
+    // Engine side: Current follows the live Worlds again (after each change of them).
+    static void SyncCurrent();
 
     TimeState& time() { return time_; }
     std::mt19937_64& random() { return random_; }
@@ -181,6 +187,9 @@ class World {
     void Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system);
     void* FindKey(const void* key) const;
     [[noreturn]] static void MissingService();
+    [[noreturn]] static void NoWorld();
+    // The newest of the live Worlds, or null: follows the list of them (SyncCurrent after each change).
+    static World* current_;
     [[noreturn]] static void DuplicateService();
     template <class F>
     void RunSystems(F&& f);
