@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "harness/ServicedWorld.h"
 #include "platform/core/GameObject.h"
@@ -61,6 +62,14 @@ struct ObjectModel : ::testing::Test {
         for (int i = 0; i < n; ++i)
             world.Frame(1.0 / 60);
     }
+    // The OnDisable and OnDestroy calls so far, and none of them again.
+    std::vector<std::string> TakeEnds() {
+        std::vector<std::string> ends;
+        for (const std::string& c : calls)
+            if (c.find(".OnD") != std::string::npos) ends.push_back(c);
+        calls.clear();
+        return ends;
+    }
 };
 
 }  // namespace
@@ -107,6 +116,118 @@ TEST_F(ObjectModel, DestroyIsDeferredToTheEndOfTheFrameAndHonoursTheDelay) {
     EXPECT_TRUE(rb);
     Frames(2);
     EXPECT_FALSE(rb);
+}
+
+namespace {
+// Asks for the destroy of another object as it goes.
+class TakesAlong : public Recorder {
+    AR_COMPONENT(TakesAlong)
+  public:
+    void OnDestroy() override {
+        Recorder::OnDestroy();
+        Engine::Destroy(other.Get());
+    }
+};
+}  // namespace
+
+TEST_F(ObjectModel, DestroysDueInOneFrameGoInRequestOrder) {
+    std::vector<GameObject*> made;
+    for (const char* tag : {"late", "early", "now", "later"}) {
+        GameObject* go = world.CreateObject(tag);
+        go->AddComponent<Recorder>()->tag = tag;
+        made.push_back(go);
+    }
+    world.Destroy(made[0], 0.2f);  // due after "early", asked for first
+    world.Destroy(made[1], 0.1f);
+    world.Destroy(made[2]);
+    world.Destroy(made[3], 0.3f);
+    world.Frame(0.25);
+    EXPECT_EQ(TakeEnds(), (std::vector<std::string>{"late.OnDisable", "late.OnDestroy", "early.OnDisable",
+                                                    "early.OnDestroy", "now.OnDisable", "now.OnDestroy"}));
+    world.Frame(0.25);
+    EXPECT_EQ(TakeEnds(), (std::vector<std::string>{"later.OnDisable", "later.OnDestroy"}));
+}
+
+TEST_F(ObjectModel, AnOnDestroyThatAsksForADestroyHasItDoneTheNextFrame) {
+    GameObject* a = world.CreateObject("a");
+    GameObject* b = world.CreateObject("b");
+    auto* along = a->AddComponent<TakesAlong>();
+    along->tag = "a";
+    along->other = b;
+    b->AddComponent<Recorder>()->tag = "b";
+    Ref<GameObject> rb = b;
+    world.Destroy(a);
+    Frames(1);
+    EXPECT_EQ(TakeEnds(), (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
+    EXPECT_TRUE(rb);
+    Frames(1);
+    EXPECT_FALSE(rb);
+    EXPECT_EQ(TakeEnds(), (std::vector<std::string>{"b.OnDisable", "b.OnDestroy"}));
+}
+
+namespace {
+std::vector<int>* g_freed = nullptr;
+// Says when its object is freed.
+class FreeMark : public Component {
+    AR_COMPONENT(FreeMark)
+  public:
+    int id = 0;
+    ~FreeMark() override {
+        if (g_freed) g_freed->push_back(id);
+    }
+};
+}  // namespace
+
+// Objects are freed in the order they came to the scene, a destroyed tree's and the whole scene's
+// alike, however many trees went before (the scene's list closes the gaps they leave).
+TEST_F(ObjectModel, ObjectsAreFreedInTheOrderTheyJoinedTheirScene) {
+    std::vector<int> freed;
+    g_freed = &freed;
+    std::mt19937 rng(11);
+    std::vector<std::pair<Ref<GameObject>, int>> made;  // the object and its mark
+    int next = 0;
+    auto make = [&](Transform* parent) {
+        GameObject* go = world.CreateObject("o", parent);
+        go->AddComponent<FreeMark>()->id = next;
+        made.emplace_back(go, next++);
+        return go;
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 12; ++i) {
+            std::vector<GameObject*> live;
+            for (auto& [r, id] : made)
+                if (r) live.push_back(r.Get());
+            make(live.empty() || rng() % 3 == 0 ? nullptr : &live[rng() % live.size()]->transform());
+        }
+        std::vector<GameObject*> live;
+        for (auto& [r, id] : made)
+            if (r) live.push_back(r.Get());
+        GameObject* victim = live[rng() % live.size()];
+        // Its tree goes in the order its objects were made in.
+        std::vector<int> expected;
+        for (auto& [r, id] : made)
+            if (r && r->transform().IsChildOf(&victim->transform())) expected.push_back(id);
+        freed.clear();
+        if (round % 2)
+            world.DestroyImmediate(victim);
+        else {
+            world.Destroy(victim);
+            Frames(1);
+        }
+        ASSERT_EQ(freed, expected) << "round " << round;
+        for (auto& [r, id] : made) {  // the rest stand, each where it was
+            if (r) {
+                ASSERT_EQ(r->scene(), scene);
+            }
+        }
+    }
+    std::vector<int> expected;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (it->first) expected.push_back(it->second);
+    freed.clear();
+    scene->DestroyAll();
+    g_freed = nullptr;
+    EXPECT_EQ(freed, expected);  // the last made first
 }
 
 TEST_F(ObjectModel, DelayedDestroyFollowsScaledTime) {

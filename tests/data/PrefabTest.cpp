@@ -1,6 +1,9 @@
 // Instantiate: fresh, independent copies bound inside themselves; all or nothing on a broken prefab.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "DataTestComponents.h"
 #include "TempAssets.h"
 #include "harness/ServicedWorld.h"
@@ -197,6 +200,124 @@ class CopyDump : public ValueVisitor {
     const GameObject& root_;
     std::string field_;
 };
+
+// Counts its updates in the order they come.
+class PrefabStepper : public Component {
+    AR_COMPONENT(PrefabStepper)
+  public:
+    static inline std::vector<const PrefabStepper*>* order = nullptr;
+
+  protected:
+    void Update() override {
+        if (order) order->push_back(this);
+    }
+};
+
+// Copies come and go anywhere in the trees, the last child, between siblings, at the roots; the
+// behaviours step in tree order all along.
+TEST_F(PrefabInstantiate, CopiesStepInTreeOrderWhereverTheyAreMadeAndDestroyed) {
+    static const bool registered = [] {
+        ComponentRegistry::Instance().Register<PrefabStepper>();
+        return true;
+    }();
+    (void)registered;
+    const std::string root = MakeTempAssets(
+        "instantiate-order", {{"scenes/s.json", R"({"objects": [{"name": "A"}, {"name": "B"}]})"},
+                              {"prefabs/Step.json",
+                               R"({"name": "Step", "components": [{"type": "PrefabStepper"}],
+              "children": [{"name": "Inner", "components": [{"type": "PrefabStepper"}]},
+                           {"name": "Off", "active": false, "components": [{"type": "PrefabStepper"}]}]})"}});
+    Scene& s = Load(root, "scenes/s.json");
+    Prefab<PrefabStepper> step;
+    step.Load(world.Get<Engine::AssetDatabase>(), "prefabs/Step.json");
+    std::vector<const PrefabStepper*> order;
+    PrefabStepper::order = &order;
+    std::mt19937 rng(5);
+    std::vector<Ref<GameObject>> copies;
+    for (int round = 0; round < 120; ++round) {
+        std::vector<GameObject*> places = s.Roots();
+        for (auto& c : copies)
+            if (c) places.push_back(c.Get());
+        GameObject* at = places[rng() % places.size()];
+        switch (rng() % 4) {
+            case 0:
+                copies.emplace_back(&Instantiate(step)->gameObject());
+                break;
+            case 1: {
+                GameObject* copy = &Instantiate(step, &at->transform())->gameObject();
+                if (rng() % 2) copy->transform().SetSiblingIndex(0);
+                copies.emplace_back(copy);
+                break;
+            }
+            case 2:
+                if (at->scene() == &s && at->transform().parent()) s.Destroy(at);
+                break;
+            case 3:
+                if (at->transform().parent()) world.Destroy(at);
+                break;
+        }
+        ASSERT_TRUE(world.BehavioursMatchTrees()) << "round " << round;
+        std::vector<const PrefabStepper*> walked;  // before the frame: deferred destroys update once more
+        std::function<void(const GameObject&)> walk = [&](const GameObject& go) {
+            if (!go.activeSelf()) return;
+            if (const auto* p = go.GetComponent<PrefabStepper>()) walked.push_back(p);
+            for (const Transform* child : go.transform().Children())
+                walk(child->gameObject());
+        };
+        for (const GameObject* r : s.Roots())
+            walk(*r);
+        order.clear();
+        world.Frame(1.0 / 60);
+        ASSERT_EQ(order, walked) << "round " << round;
+    }
+    PrefabStepper::order = nullptr;
+}
+
+// A copy's objects answer activeInHierarchy from where they are made, and the answers remembered for
+// the objects around them stay true through copies and destroys.
+TEST_F(PrefabInstantiate, CopiesAnswerWhetherTheyAreActiveFromWhereTheyAreMade) {
+    const std::string root = MakeTempAssets(
+        "instantiate-active",
+        {{"scenes/s.json",
+          R"({"objects": [{"name": "Off", "active": false, "children": [{"name": "Kid"}]}, {"name": "On"}]})"},
+         {"prefabs/Copy.json",
+          R"({"name": "Copy", "children": [{"name": "Inner"}, {"name": "Shut", "active": false}]})"}});
+    Scene& s = Load(root, "scenes/s.json");
+    GameObject* off = s.Roots()[0];
+    GameObject* on = s.Roots()[1];
+    GameObject* kid = Child(*off, "Kid");
+    Prefab<GameObject> copy;
+    copy.Load(world.Get<Engine::AssetDatabase>(), "prefabs/Copy.json");
+    ASSERT_FALSE(kid->activeInHierarchy());  // remembered from here on
+    ASSERT_TRUE(on->activeInHierarchy());
+
+    GameObject* hidden = Instantiate(copy, &off->transform());
+    GameObject* shown = Instantiate(copy, &on->transform());
+    GameObject* loose = Instantiate(copy);
+    EXPECT_FALSE(hidden->activeInHierarchy());
+    EXPECT_FALSE(Child(*hidden, "Inner")->activeInHierarchy());
+    EXPECT_TRUE(shown->activeInHierarchy());
+    EXPECT_TRUE(Child(*shown, "Inner")->activeInHierarchy());
+    EXPECT_FALSE(Child(*shown, "Shut")->activeInHierarchy());
+    EXPECT_TRUE(Child(*loose, "Inner")->activeInHierarchy());
+    EXPECT_FALSE(kid->activeInHierarchy());
+
+    off->SetActive(true);
+    EXPECT_TRUE(kid->activeInHierarchy());
+    EXPECT_TRUE(Child(*hidden, "Inner")->activeInHierarchy());
+    EXPECT_FALSE(Child(*hidden, "Shut")->activeInHierarchy());
+
+    GameObject* inner = Child(*shown, "Inner");
+    ASSERT_TRUE(inner->activeInHierarchy());
+    world.DestroyImmediate(shown);  // out of its parent, then freed
+    EXPECT_TRUE(on->activeInHierarchy());
+    EXPECT_EQ(on->transform().childCount(), 0u);
+    on->SetActive(false);
+    GameObject* late = Instantiate(copy, &on->transform());
+    EXPECT_FALSE(Child(*late, "Inner")->activeInHierarchy());
+    on->SetActive(true);
+    EXPECT_TRUE(Child(*late, "Inner")->activeInHierarchy());
+}
 
 TEST_F(PrefabInstantiate, EveryCopyIsWhatABuildFromTheFileMakes) {
     const std::string root = MakeTempAssets(

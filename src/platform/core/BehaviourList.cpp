@@ -99,7 +99,24 @@ bool BehaviourList::ChainOf(GameObject& x) {
         chain_.push_back(g);
     std::reverse(chain_.begin(), chain_.end());
     const Scene* s = chain_.front()->scene();
-    return SceneIndex(s) >= 0 && IndexIn(s->Roots(), chain_.front()) < s->Roots().size();
+    sceneIndex_ = SceneIndex(s);
+    if (sceneIndex_ < 0) return false;
+    const auto& roots = s->Roots();
+    // From the back: the roots that change most are the newest.
+    const auto at = std::find(roots.rbegin(), roots.rend(), chain_.front());
+    if (at == roots.rend()) return false;
+    rootPlace_.index = static_cast<std::size_t>(roots.rend() - at) - 1;
+    rootPlace_.last = rootPlace_.index + 1 == roots.size();
+    return true;
+}
+
+void BehaviourList::PlaceChain() {
+    places_.clear();
+    for (std::size_t k = 0; k + 1 < chain_.size(); ++k) {
+        const auto& children = chain_[k]->transform().Children();
+        const std::size_t i = IndexIn(children, &chain_[k + 1]->transform());
+        places_.push_back({i, i + 1 == children.size()});
+    }
 }
 
 // Whether `g` comes before the subtree of the chain's last object in tree order.
@@ -111,14 +128,45 @@ bool BehaviourList::Precedes(const GameObject& g) {
         if (k == chain_.end()) continue;
         if (k + 1 == chain_.end()) return false;  // in the subtree
         if (a == &g) return true;                 // an ancestor
+        // A child of the chain's step that is not the chain's next: before it when it is found
+        // among the children ahead of that.
+        const Place& place = places_[static_cast<std::size_t>(k - chain_.begin())];
+        if (place.last) return true;
         const auto& children = a->transform().Children();
-        return IndexIn(children, &below->transform()) < IndexIn(children, &(*(k + 1))->transform());
+        const auto end = children.begin() + static_cast<std::ptrdiff_t>(place.index);
+        return std::find(children.begin(), end, &below->transform()) != end;
     }
     const GameObject* root = below;
-    const GameObject* xRoot = chain_.front();
-    if (root->scene() == xRoot->scene())
-        return IndexIn(root->scene()->Roots(), root) < IndexIn(xRoot->scene()->Roots(), xRoot);
-    return SceneIndex(root->scene()) < SceneIndex(xRoot->scene());
+    if (root->scene() == chain_.front()->scene()) {
+        if (rootPlace_.last) return true;
+        const auto& roots = root->scene()->Roots();
+        const auto end = roots.begin() + static_cast<std::ptrdiff_t>(rootPlace_.index);
+        return std::find(roots.begin(), end, root) != end;
+    }
+    return SceneIndex(root->scene()) < sceneIndex_;
+}
+
+const Component* BehaviourList::FirstListed(const GameObject& x, bool deep) const {
+    for (const auto& c : x.Components())
+        if (c->listed_ && c->listWorld_ == &world_) return c.get();
+    if (deep)
+        for (const Transform* child : x.transform().Children())
+            if (const Component* c = FirstListed(child->gameObject(), true)) return c;
+    return nullptr;
+}
+
+std::vector<BehaviourList::Entry>::iterator BehaviourList::Locate(const Component* firstListed) {
+    if (firstListed) {
+        const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const Entry& e) { return e.c == firstListed; });
+        if (it != entries_.end()) return it;
+    }
+    if (entries_.empty()) return entries_.end();
+    PlaceChain();
+    // Most new trees are the last child of their parent, or the last root: their place is the end.
+    if (Precedes(*entries_.back().go)) return entries_.end();
+    return std::partition_point(entries_.begin(), entries_.end(),
+                                [&](const Entry& e) { return Precedes(*e.go); });
 }
 
 void BehaviourList::Refresh(GameObject& x, bool deep, bool collect) {
@@ -129,12 +177,6 @@ void BehaviourList::Refresh(GameObject& x, bool deep, bool collect) {
         Invalidate();
         return;
     }
-    const auto first = std::partition_point(entries_.begin(), entries_.end(),
-                                            [&](const Entry& e) { return Precedes(*e.go); });
-    auto last = first;
-    while (last != entries_.end() &&
-           (deep ? last->go->transform().IsChildOf(&x.transform()) : last->go == &x))
-        ++last;
     fresh_.clear();
     if (collect && x.activeInHierarchy()) {
         if (deep)
@@ -142,6 +184,14 @@ void BehaviourList::Refresh(GameObject& x, bool deep, bool collect) {
         else
             CollectOwn(x, fresh_);
     }
+    // Its entries are together, from the first of its listed components on.
+    const Component* listed = FirstListed(x, deep);
+    if (!listed && fresh_.empty()) return;
+    const auto first = Locate(listed);
+    auto last = first;
+    while (last != entries_.end() &&
+           (deep ? last->go->transform().IsChildOf(&x.transform()) : last->go == &x))
+        ++last;
     if (first == last && fresh_.empty()) return;
     for (auto it = first; it != last; ++it) {
         it->c->listed_ = false;

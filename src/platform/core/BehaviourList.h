@@ -81,7 +81,13 @@ class BehaviourList {
     void CollectOwn(GameObject& go, std::vector<Entry>& out);
     // The chain of `x` from its root, or false when it is not in this World's trees.
     bool ChainOf(GameObject& x);
+    // What Precedes asks of the chain (its places), found once per search.
+    void PlaceChain();
     bool Precedes(const GameObject& g);
+    // The first entry of the subtree of the chain's last object, or where its entries would go.
+    std::vector<Entry>::iterator Locate(const Component* firstListed);
+    // The first component of `x` (and, if deep, of its subtree) in tree order that is in this list.
+    const Component* FirstListed(const GameObject& x, bool deep) const;
     int SceneIndex(const Scene* s) const;
 
     World& world_;
@@ -94,7 +100,17 @@ class BehaviourList {
     Taken taken_[kPassCount];
     std::uint64_t takenState_ = 0;  // GameObject::StateVersion() when the lists taken were all active
     std::vector<Entry> fresh_;      // reused by Refresh
+    // The chain, with what Precedes asks at each step of it: chain_[k + 1]'s index among the children
+    // of chain_[k] (the root's among the roots of its scene for the last), and whether it is the
+    // last one there (then everything else at that step comes before it).
     std::vector<const GameObject*> chain_;
+    struct Place {
+        std::size_t index;
+        bool last;
+    };
+    std::vector<Place> places_;
+    Place rootPlace_{};
+    int sceneIndex_ = -1;
 };
 
 }  // namespace Engine

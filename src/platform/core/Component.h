@@ -81,6 +81,7 @@ class Component : public Object {
     bool wantsUpdate_ = true;
     bool isClipPlayer_ = false;   // an Animation: found by the animation system without a cast
     bool listed_ = false;         // in its World's BehaviourList
+    bool labelsCopied_ = false;   // while announced: its Refs carry the labels of the template it copies
     World* listWorld_ = nullptr;  // the World whose lists have held it
 
   private:

@@ -17,7 +17,9 @@ int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
 static StaticReset resetVersions{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
 
-GameObject::GameObject(std::string_view name) : name_(&Intern(name)) {
+GameObject::GameObject(std::string_view name) : GameObject(&Intern(name)) {}
+
+GameObject::GameObject(const std::string* internedName) : name_(internedName) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->owner_ = this;
@@ -61,6 +63,36 @@ void GameObject::SetScene(Scene* s) {
         c->gameObject().SetScene(s);
 }
 
+void GameObject::LinkUnder(Transform& parent) {
+    // What SetParent does for an object that has no parent, no children and nothing listed yet; only
+    // its own activeInHierarchy can change, so the cached answers of every other object stay (a copy
+    // made every frame must not send the whole scene up its parents again).
+    activeVersion_ = 0;
+    EnablingChanged();
+    transform_->parent_ = &parent;
+    parent.children_.push_back(transform_);
+    transform_->PoseChanged();
+}
+
+void GameObject::Unlink() {
+    Transform* parent = transform_->parent_;
+    if (!parent) return;
+    // Only the answers of its own tree change.
+    ForgetActiveBelow();
+    EnablingChanged();
+    auto& siblings = parent->children_;
+    if (const auto it = std::find(siblings.begin(), siblings.end(), transform_); it != siblings.end())
+        siblings.erase(it);
+    transform_->parent_ = nullptr;
+    transform_->PoseChanged();
+}
+
+void GameObject::ForgetActiveBelow() {
+    activeVersion_ = 0;
+    for (Transform* c : transform_->Children())
+        c->gameObject().ForgetActiveBelow();
+}
+
 void GameObject::EndConstruction() {
     constructing_ = false;
     StructureChanged();
@@ -72,7 +104,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     raw->owner_ = this;
     // The World's services see it first (the naming pass labels its Ref fields, so that a null
     // dereference names the field, whoever built the component).
-    if (World::HasCurrent()) World::Current().ComponentAttached(*raw);
+    Announce(*raw);
     components_.push_back(std::move(c));
     StructureChanged();
     if (!IsConstructing() && activeInHierarchy()) {
@@ -86,6 +118,18 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
         if (life->object) BehaviourList::Changed(*this, false);
     }
     return raw;
+}
+
+Component* GameObject::AttachUnannounced(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(c));
+    StructureChanged();
+    return raw;
+}
+
+void GameObject::Announce(Component& c) {
+    if (World::HasCurrent()) World::Current().ComponentAttached(c);
 }
 
 void GameObject::DeliverActivation() {
@@ -121,7 +165,18 @@ void GameObject::ActivateTree() {
     }
 }
 
+bool GameObject::AnyEnableDelivered() const {
+    for (const auto& c : components_)
+        if (c->enableCalled_) return true;
+    for (const Transform* child : transform_->Children())
+        if (child->gameObject().AnyEnableDelivered()) return true;
+    return false;
+}
+
 void GameObject::DeliverDeactivation() {
+    // Nothing to tell (a destroyed tree is told once, then each of its subtrees asks again): no walk
+    // with copies of the children.
+    if (!AnyEnableDelivered()) return;
     for (auto& c : components_) {
         if (c->enableCalled_) {
             c->enableCalled_ = false;

@@ -17,6 +17,8 @@ class Scene;
 class GameObject : public Object {
   public:
     explicit GameObject(std::string_view name);
+    // Named by a text already interned (a prefab copy takes its template's names as they are).
+    explicit GameObject(const std::string* internedName);
     ~GameObject() override;
 
     const std::string& name() const { return *name_; }
@@ -43,6 +45,11 @@ class GameObject : public Object {
         return raw;
     }
     Component* AddComponent(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
+    // Engine side, for a tree under construction (a prefab copy): attaches without telling the
+    // World's services yet; the builder announces the component once its fields are in, so that
+    // they see it once and whole.
+    Component* AttachUnannounced(std::unique_ptr<Component> c);
+    static void Announce(Component& c);
 
     template <class T>
     T* GetComponent() const {
@@ -142,7 +149,15 @@ class GameObject : public Object {
         return nullptr;
     }
     Component* Attach(std::unique_ptr<Component> c);
+    // The Scene's side of the tree: a new object becomes the last child of `parent`; a destroyed one
+    // leaves its parent's children without becoming a root on its way out.
+    void LinkUnder(Transform& parent);
+    void Unlink();
+    // The cached activeInHierarchy answers of this tree go (0 is no version's number).
+    void ForgetActiveBelow();
     void CacheActive() const;
+    // Whether a component of the subtree has had OnEnable without OnDisable.
+    bool AnyEnableDelivered() const;
     void ActivateTree();
 
     static std::uint64_t liveVersion_;
@@ -155,10 +170,10 @@ class GameObject : public Object {
     friend class Scene;
     bool activeSelf_ = true;
     bool constructing_ = false;
-    bool releasing_ = false;  // marks the tree a Scene is giving back, for its one pass
     mutable bool activeCached_ = true;
     mutable std::uint64_t activeVersion_ = 0;
     Scene* scene_ = nullptr;
+    std::size_t sceneSlot_ = 0;  // its place in its Scene's list of objects
     Transform* transform_ = nullptr;
     PooledVector<std::unique_ptr<Component>> components_;
 };

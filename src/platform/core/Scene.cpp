@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/BehaviourList.h"
 
@@ -18,16 +19,28 @@ GameObject* Scene::CreateObject(std::string_view name) {
     return raw;
 }
 
+GameObject* Scene::CreateObject(const std::string& internedName, Transform* parent) {
+    auto go = std::make_unique<GameObject>(&internedName);
+    GameObject* raw = go.get();
+    Adopt(std::move(go));
+    if (parent) {
+        raw->LinkUnder(*parent);
+    } else {
+        GameObject::StructureChanged();
+        roots_.push_back(raw);  // new: it cannot be a root already
+    }
+    return raw;
+}
+
 void Scene::Adopt(std::unique_ptr<GameObject> go) {
     go->SetScene(this);
+    go->sceneSlot_ = objects_.size();
     objects_.push_back(std::move(go));
 }
 
 void Scene::Adopt(std::vector<std::unique_ptr<GameObject>> objects) {
-    for (auto& go : objects) {
-        go->SetScene(this);
-        objects_.push_back(std::move(go));
-    }
+    for (auto& go : objects)
+        Adopt(std::move(go));
 }
 
 std::vector<std::unique_ptr<GameObject>> Scene::Release(GameObject* go) {
@@ -49,24 +62,37 @@ void Scene::ReleaseInto(GameObject* go, std::vector<std::unique_ptr<GameObject>>
         for (Transform* c : g->transform().Children())
             stack.push_back(&c->gameObject());
     }
-    // One pass over the marked tree that keeps the order of both parts: releasing a big tree must not
-    // cost the square of its size (a failed load of a hundred thousand objects gives them all back at
-    // once), nor a small one a search per object of the scene.
-    for (GameObject* g : subtree)
-        g->releasing_ = true;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        if (objects_[i]->releasing_)
-            out.push_back(std::move(objects_[i]));
-        else if (kept++ != i)
-            objects_[kept - 1] = std::move(objects_[i]);
+    // Given back in the order of the scene's list (the order they are freed in), each from its own
+    // slot: releasing a tree costs its size, not the scene's (a failed load of a hundred thousand
+    // objects gives them all back at once, an effect of three objects goes every frame).
+    std::sort(subtree.begin(), subtree.end(),
+              [](const GameObject* a, const GameObject* b) { return a->sceneSlot_ < b->sceneSlot_; });
+    for (GameObject* g : subtree) {
+        const std::size_t slot = g->sceneSlot_;
+        if (slot < objects_.size() && objects_[slot].get() == g) {  // else not this scene's
+            out.push_back(std::move(objects_[slot]));
+            ++holes_;
+        }
     }
-    objects_.resize(kept);
-    for (GameObject* g : subtree)  // still alive: `out` holds them
-        g->releasing_ = false;
+    while (!objects_.empty() && !objects_.back()) {
+        objects_.pop_back();
+        --holes_;
+    }
+    if (holes_ * 2 > objects_.size()) CloseHoles();
     RemoveRoot(go);
     subtreeSpare_ = std::move(subtree);
     stackSpare_ = std::move(stack);
+}
+
+void Scene::CloseHoles() {
+    std::size_t kept = 0;
+    for (auto& go : objects_) {
+        if (!go) continue;
+        go->sceneSlot_ = kept;
+        objects_[kept++] = std::move(go);
+    }
+    objects_.resize(kept);
+    holes_ = 0;
 }
 
 void Scene::AddRoot(GameObject* go, int index) {
@@ -80,7 +106,9 @@ void Scene::AddRoot(GameObject* go, int index) {
 
 void Scene::RemoveRoot(GameObject* go) {
     GameObject::StructureChanged();
-    roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end());
+    // A root is listed once (AddRoot sees to it); the newest go most often.
+    const auto it = std::find(roots_.rbegin(), roots_.rend(), go);
+    if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
 void Scene::Destroy(GameObject* go) {
@@ -88,7 +116,8 @@ void Scene::Destroy(GameObject* go) {
     BehaviourList::Leaving(*go);
     // No callback runs from here on, and the tree only goes.
     GameObject::QuietLive quiet;
-    if (go->transform().parent()) go->transform().SetParent(nullptr, false);
+    // Out of its parent's children; it goes with the rest of its tree, so it never becomes a root.
+    go->Unlink();
     std::vector<std::unique_ptr<GameObject>> owned = std::move(releasedSpare_);
     owned.clear();
     ReleaseInto(go, owned);
@@ -106,6 +135,7 @@ void Scene::DestroyAll() {
     // Children first so no object outlives the tree it points into.
     while (!objects_.empty())
         objects_.pop_back();
+    holes_ = 0;
 }
 
 }  // namespace Engine

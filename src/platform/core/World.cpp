@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/core/RenderDevice.h"
+#include "platform/core/StaticReset.h"
 
 namespace Engine {
 
@@ -48,6 +49,7 @@ void Guarded(Component* c, F&& f) {
 
 World::World() : random_(0x5EEDull) {
     LiveWorlds().push_back(this);
+    SyncCurrent();
 }
 
 void World::AddLogLine(LogLine line) {
@@ -62,6 +64,7 @@ World::~World() {
     // A World torn down while a newer one runs is current for its own teardown, so that what its
     // objects and services look up is theirs; afterwards the newest World left is current again.
     MakeCurrent(this);
+    SyncCurrent();
     // Scenes first (their OnDestroy may still use the services), then the services, newest first. A
     // service is no longer found while it goes.
     for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
@@ -79,15 +82,20 @@ World::~World() {
     }
     auto& live = LiveWorlds();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    SyncCurrent();
 }
 
-World& World::Current() {
-    if (LiveWorlds().empty()) throw std::logic_error("no engine World is running");
-    return *LiveWorlds().back();
+World* World::current_ = nullptr;
+// Nothing of its own to put back: it follows the live Worlds.
+static StaticReset resetCurrent{ResetScope::Process, [] { World::SyncCurrent(); }};
+
+void World::SyncCurrent() {
+    const auto& live = LiveWorlds();
+    current_ = live.empty() ? nullptr : live.back();
 }
 
-bool World::HasCurrent() {
-    return !LiveWorlds().empty();
+void World::NoWorld() {
+    throw std::logic_error("no engine World is running");
 }
 
 World* World::Owning(const Scene* scene) {
@@ -186,7 +194,8 @@ GameObject* World::CreateObject(std::string_view name, Transform* parent) {
 void World::Destroy(Object* obj, float delaySeconds) {
     if (!obj) return;
     if (delaySeconds <= 0) obj->LifeRecord()->destroyRequested = true;
-    destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds)});
+    destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds), destroyOrder_++});
+    std::push_heap(destroyQueue_.begin(), destroyQueue_.end(), DueLater);
 }
 
 void World::DestroyImmediate(Object* obj) {
@@ -252,14 +261,13 @@ void World::EndOfFrame() {
     // Destroys that are due, in request order; a destroy requested by an OnDestroy waits its turn.
     std::vector<PendingDestroy> due = std::move(dueSpare_);
     due.clear();
-    for (auto it = destroyQueue_.begin(); it != destroyQueue_.end();) {
-        if (it->due <= time_.time + 1e-9) {
-            due.push_back(*it);
-            it = destroyQueue_.erase(it);
-        } else {
-            ++it;
-        }
+    while (!destroyQueue_.empty() && destroyQueue_.front().due <= time_.time + 1e-9) {
+        std::pop_heap(destroyQueue_.begin(), destroyQueue_.end(), DueLater);
+        due.push_back(std::move(destroyQueue_.back()));
+        destroyQueue_.pop_back();
     }
+    std::sort(due.begin(), due.end(),
+              [](const PendingDestroy& a, const PendingDestroy& b) { return a.order < b.order; });
     for (auto& d : due)
         if (auto life = d.life.lock(); life && life->object) DestroyImmediate(life->object);
     due.clear();

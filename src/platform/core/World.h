@@ -60,8 +60,14 @@ class World {
 
     // The World created last of those still alive. Worlds may end in any order: while one is torn
     // down it is current, and afterwards the newest one left is.
-    static World& Current();
-    static bool HasCurrent();
+    // Asked all the time (time, input, cameras): kept as a pointer rather than looked up.
+    static World& Current() {
+        if (!current_) NoWorld();
+        return *current_;
+    }
+    static bool HasCurrent() { return current_ != nullptr; }
+    // Engine side: Current follows the live Worlds again (after each change of them).
+    static void SyncCurrent();
 
     TimeState& time() { return time_; }
     std::mt19937_64& random() { return random_; }
@@ -181,14 +187,22 @@ class World {
     void Register(const void* key, void* typed, std::unique_ptr<Service> owned, System* system);
     void* FindKey(const void* key) const;
     [[noreturn]] static void MissingService();
+    [[noreturn]] static void NoWorld();
+    // The newest of the live Worlds, or null: follows the list of them (SyncCurrent after each change).
+    static World* current_;
     [[noreturn]] static void DuplicateService();
     template <class F>
     void RunSystems(F&& f);
 
     struct PendingDestroy {
         std::weak_ptr<Life> life;
-        double due;  // scaled time
+        double due;           // scaled time
+        std::uint64_t order;  // of the request
     };
+    // Whether `a` is due after `b` (the queue is a heap with the next due on top).
+    static bool DueLater(const PendingDestroy& a, const PendingDestroy& b) {
+        return a.due > b.due || (a.due == b.due && a.order > b.order);
+    }
     struct PendingSceneOp {
         int buildIndex;
         bool load;
@@ -210,7 +224,9 @@ class World {
     std::vector<std::string> buildList_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     BehaviourList behaviourList_{*this, scenes_};
+    // A heap by due time: effects wait seconds, so the queue is long and a frame looks only at its top.
     std::vector<PendingDestroy> destroyQueue_;
+    std::uint64_t destroyOrder_ = 0;
     std::vector<PendingDestroy> dueSpare_;  // EndOfFrame's list of the destroys due, kept for reuse
     std::vector<PendingSceneOp> sceneOps_;
     SceneLoader loader_;

@@ -7,17 +7,25 @@
 #include "platform/data/FieldVisitor.h"
 #include "platform/data/Prefab.h"
 #include "platform/data/PrefabAsset.h"
-#include "platform/data/RefNamer.h"
 #include "platform/data/TreeBuilder.h"
 
 namespace Engine {
 
 using Leaf = PrefabTemplate::Leaf;
 
+namespace {
+// The object a Ref's target is or belongs to (null for none).
+const GameObject* OwnerOf(const Object* target) {
+    const GameObject* go = dynamic_cast<const GameObject*>(target);
+    if (!go && target) go = &static_cast<const Component*>(target)->gameObject();
+    return go;
+}
+}  // namespace
+
 // Notes where each field of the template's component lives (it is only read).
 class LeafRecorder : public ValueVisitor {
   public:
-    explicit LeafRecorder(std::vector<Leaf>& out) : out_(out) {}
+    LeafRecorder(const PrefabTemplate& t, std::vector<Leaf>& out) : t_(t), out_(out) {}
     std::size_t BeginList(std::size_t currentSize) override {
         out_.push_back({nullptr, currentSize});
         return currentSize;
@@ -35,12 +43,17 @@ class LeafRecorder : public ValueVisitor {
     void VisitEnum(int& value, std::span<const char* const>) override {
         out_.push_back({nullptr, static_cast<std::size_t>(value)});
     }
-    void VisitRef(RefBase& ref, const RefBinder&) override { Note(&ref); }
+    void VisitRef(RefBase& ref, const RefBinder&) override {
+        // The template never changes: where a Ref into it points is found once, here.
+        const int i = t_.IndexOf(OwnerOf(ref.RawObject()));
+        out_.push_back({&ref, i < 0 ? 0 : static_cast<std::size_t>(i) + 1});
+    }
     void VisitPrefab(PrefabBase& prefab) override { Note(&prefab); }
     void VisitAsset(AssetBase& asset) override { Note(&asset); }
 
   private:
     void Note(const void* at) { out_.push_back({at, 0}); }
+    const PrefabTemplate& t_;
     std::vector<Leaf>& out_;
 };
 
@@ -69,17 +82,25 @@ class FieldCopier : public ValueVisitor {
             entry.argument = e.argument;
             v.Entries().push_back(std::move(entry));
         }
-        for (std::size_t i = 0; i < from.Entries().size(); ++i)
-            v.Entries()[i].target = Moved(static_cast<Component*>(from.Entries()[i].target.RawObject()));
+        for (std::size_t i = 0; i < from.Entries().size(); ++i) {
+            const RefBase& target = from.Entries()[i].target;
+            v.Entries()[i].target = Moved(static_cast<Component*>(target.RawObject()));
+            v.Entries()[i].target.SetLabel(target.Label());
+        }
     }
     void VisitEnum(int& value, std::span<const char* const>) override {
         value = static_cast<int>(Next().number);
     }
     void VisitRef(RefBase& ref, const RefBinder& binder) override {
-        const Object* target = static_cast<const RefBase*>(Next().from)->RawObject();
-        const GameObject* go = dynamic_cast<const GameObject*>(target);
-        if (!go && target) go = &static_cast<const Component*>(target)->gameObject();
-        binder.bind(ref, go ? Moved(go) : nullptr);
+        const Leaf& leaf = Next();
+        const RefBase& from = *static_cast<const RefBase*>(leaf.from);
+        if (leaf.number > 0) {
+            binder.bind(ref, t_.made_[leaf.number - 1]);
+        } else {
+            const GameObject* go = OwnerOf(from.RawObject());
+            binder.bind(ref, go ? Moved(go) : nullptr);
+        }
+        ref.SetLabel(from.Label());  // the template's fields were named as it was built
     }
     void VisitPrefab(PrefabBase& prefab) override {
         prefab.Set(static_cast<const PrefabBase*>(Next().from)->asset());
@@ -145,7 +166,7 @@ PrefabTemplate::PrefabTemplate(AssetDatabase& assets, const PrefabAsset& prefab)
         }
     }
     for (Part& p : parts_) {
-        LeafRecorder recorder(p.leaves);
+        LeafRecorder recorder(*this, p.leaves);
         p.component->Reflect(recorder);
     }
 }
@@ -161,17 +182,16 @@ GameObject* PrefabTemplate::Clone(Scene& scene, Transform* parent) const {
     // Nothing of the copy is awoken until its construction ends: the live part of the trees stays.
     GameObject::QuietLive quiet;
     made_.assign(objects_.size(), nullptr);
+    // The copy goes where its parent is (Instantiate gives the parent's scene anyway).
+    Scene& into = parent && parent->gameObject().scene() ? *parent->gameObject().scene() : scene;
     for (const Step& s : steps_) {
         if (s.object >= 0) {
             const Object& o = objects_[static_cast<std::size_t>(s.object)];
-            GameObject* go = scene.CreateObject(o.go->name());
+            Transform* under =
+                o.parent < 0 ? parent : &made_[static_cast<std::size_t>(o.parent)]->transform();
+            GameObject* go = into.CreateObject(o.go->name(), under);  // the name is interned already
             made_[static_cast<std::size_t>(s.object)] = go;
-            if (o.parent < 0) {
-                go->BeginConstruction();
-                if (parent) go->transform().SetParent(parent, false);
-            } else {
-                go->transform().SetParent(&made_[static_cast<std::size_t>(o.parent)]->transform(), false);
-            }
+            if (o.parent < 0) go->BeginConstruction();
             go->SetTag(o.go->tag());
             go->SetActive(o.go->activeSelf());
             go->transform().CopyLocalFrom(o.go->transform());
@@ -179,15 +199,18 @@ GameObject* PrefabTemplate::Clone(Scene& scene, Transform* parent) const {
             const Part& p = parts_[static_cast<std::size_t>(s.part)];
             std::unique_ptr<Component> c = p.type->Create();
             c->SetEnabled(p.component->Enabled());
-            made_[static_cast<std::size_t>(p.object)]->AddComponent(std::move(c));
+            made_[static_cast<std::size_t>(p.object)]->AttachUnannounced(std::move(c));
         }
     }
-    // Fields once every object of the copy exists (references point into it).
+    // Fields once every object of the copy exists (references point into it), labels of its Refs
+    // with them; the World's services see each component then, whole.
     for (const Part& p : parts_) {
         Component* copy = made_[static_cast<std::size_t>(p.object)]->Components()[p.slot].get();
         FieldCopier copier(*this, p.leaves);
         copy->Reflect(copier);
-        NameRefs(*copy);
+        copy->labelsCopied_ = true;
+        GameObject::Announce(*copy);
+        copy->labelsCopied_ = false;
     }
     GameObject* root = made_.front();
     made_.clear();

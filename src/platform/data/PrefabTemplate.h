@@ -31,7 +31,9 @@ class PrefabTemplate {
     // Where one field value of a template's component lives, in the order its Reflect visits them.
     struct Leaf {
         const void* from = nullptr;
-        std::size_t number = 0;  // a list's size, or an enum's value
+        // A list's size, an enum's value, or for a Ref into the template 1 + the index of the object
+        // it points at (0: null or outside, read when copied).
+        std::size_t number = 0;
     };
 
   private:

@@ -7,20 +7,12 @@
 namespace Engine {
 
 void RefNamer::Name(Component& component) {
-    label_.assign(component.TypeName());
-    marks_.clear();
+    typeName_.assign(component.TypeName());
+    path_.clear();
     component.Reflect(*this);
 }
 
-bool RefNamer::Enter(const char* name) {
-    marks_.push_back(label_.size());
-    label_ += '.';
-    label_ += name;
-    return true;
-}
-
-void RefNamer::EnterIndex(std::size_t index) {
-    marks_.push_back(label_.size());
+void RefNamer::AppendIndex(std::size_t index) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
     label_ += '[';
@@ -28,12 +20,25 @@ void RefNamer::EnterIndex(std::size_t index) {
     label_ += ']';
 }
 
+std::string_view RefNamer::Label() {
+    label_.assign(typeName_);
+    for (const Step& s : path_) {
+        if (s.field) {
+            label_ += '.';
+            label_ += s.field;
+        } else {
+            AppendIndex(s.index);
+        }
+    }
+    return label_;
+}
+
 void RefNamer::Visit(EventList& v) {
     for (std::size_t i = 0; i < v.Entries().size(); ++i) {
-        EnterIndex(i);
+        Label();
+        AppendIndex(i);
         label_ += ".target";
-        v.Entries()[i].target.SetLabel(Label());
-        Pop();
+        v.Entries()[i].target.SetLabel(label_);
     }
 }
 

@@ -12,17 +12,22 @@ namespace Engine {
 class RefNamer : public FieldVisitor {
   public:
     RefNamer() = default;
-    explicit RefNamer(std::string typeName) { label_ = std::move(typeName); }
+    explicit RefNamer(std::string typeName) : typeName_(std::move(typeName)) {}
 
     // Labels the Ref fields of one component; a namer is reused from component to component, so
     // that its buffers are made once.
     void Name(Component& component);
 
-    bool Enter(const char* name) override;
-    void Leave() override { Pop(); }
+    // The path is kept as the fields entered; a label is written out only where a Ref is (most
+    // fields of a component are not).
+    bool Enter(const char* name) override {
+        path_.push_back({name, 0});
+        return true;
+    }
+    void Leave() override { path_.pop_back(); }
     std::size_t BeginList(std::size_t currentSize) override { return currentSize; }
-    void EnterIndex(std::size_t index) override;
-    void LeaveIndex() override { Pop(); }
+    void EnterIndex(std::size_t index) override { path_.push_back({nullptr, index}); }
+    void LeaveIndex() override { path_.pop_back(); }
     void EndList() override {}
     void BeginRecord() override {}
     void EndRecord() override {}
@@ -43,15 +48,17 @@ class RefNamer : public FieldVisitor {
     void VisitAsset(AssetBase&) override {}
 
   private:
-    // "TypeName." and the path so far.
-    std::string_view Label() const { return label_; }
-    void Pop() {
-        label_.resize(marks_.back());
-        marks_.pop_back();
-    }
+    struct Step {
+        const char* field;  // null: a list item
+        std::size_t index;
+    };
+    // "TypeName.field[2].field" for the path so far.
+    std::string_view Label();
+    void AppendIndex(std::size_t index);
 
-    std::string label_;               // the type's name, then each entered field appended
-    std::vector<std::size_t> marks_;  // the label's length before each entered field
+    std::string typeName_;
+    std::vector<Step> path_;
+    std::string label_;  // written by Label
 };
 
 // Runs the naming pass over one component's fields.
@@ -60,7 +67,9 @@ void NameRefs(Component& component);
 // Names the Ref fields of every component attached in its World, whoever built the component.
 class RefNaming final : public System {
   public:
-    void ComponentAttached(Component& c) override { NameRefs(c); }
+    void ComponentAttached(Component& c) override {
+        if (!c.labelsCopied_) NameRefs(c);
+    }
 };
 
 }  // namespace Engine
