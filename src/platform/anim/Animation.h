@@ -52,9 +52,11 @@ class Animation : public Component {
 
     // The AnimationSystem's pass asks for a player's memory a few players ahead: first the player
     // (addresses only, nothing read), then, once it is there, what it points at.
-    void PrefetchSelf() const {
-        __builtin_prefetch(this);
-        __builtin_prefetch(&playing_);
+    // Takes the address alone, not a call on the object: the player may have been freed since it was
+    // listed, and a member call on it would read it (the sanitizers' type check does).
+    static void PrefetchAt(const Animation* a) {
+        __builtin_prefetch(a);
+        __builtin_prefetch(reinterpret_cast<const char*>(a) + 64);
     }
     void PrefetchPlaying() const {
         __builtin_prefetch(&gameObject());

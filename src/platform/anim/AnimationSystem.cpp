@@ -130,7 +130,7 @@ void AnimationSystem::AfterLateUpdate() {
         found_.clear();
         const auto& all = Animation::All();
         for (std::size_t i = 0; i < all.size(); ++i) {
-            if (i + kPlayerAhead < all.size()) all[i + kPlayerAhead]->PrefetchSelf();
+            if (i + kPlayerAhead < all.size()) Animation::PrefetchAt(all[i + kPlayerAhead]);
             if (i + kPointeesAhead < all.size()) __builtin_prefetch(&all[i + kPointeesAhead]->gameObject());
             Animation* const a = all[i];
             const std::size_t from = places_.size();
@@ -153,7 +153,7 @@ void AnimationSystem::AfterLateUpdate() {
         // what it points at once it is there (a destroyed one is not read).
         if (i + kPlayerAhead < count) {
             __builtin_prefetch(players_[i + kPlayerAhead].life.get());
-            players_[i + kPlayerAhead].animation->PrefetchSelf();
+            Animation::PrefetchAt(players_[i + kPlayerAhead].animation);
         }
         if (i + kPointeesAhead < count && players_[i + kPointeesAhead].life->object)
             players_[i + kPointeesAhead].animation->PrefetchPlaying();
