@@ -20,7 +20,7 @@ void WorldLabel::SetStack(StackedLabel& stack) {
 }
 
 void WorldLabel::Place() {
-    if (const Engine::Camera* cam = Engine::Camera::Main()) PlaceIn(cam->WorldToScreenMatrix(), Lift());
+    if (const Engine::Camera* cam = Engine::Camera::Main()) PlaceIn(*cam, Lift());
 }
 
 // No lane (or the lowest) lifts nothing; the label is then not touched a second time.
@@ -29,15 +29,17 @@ float WorldLabel::Lift() const {
     return stack && stack->Lane() > 0 ? stack->lineHeight * static_cast<float>(stack->Lane()) : 0.0f;
 }
 
-void WorldLabel::PlaceIn(const Engine::Affine2D& view, float lift) {
-    view_ = view;
+void WorldLabel::PlaceIn(const Engine::Camera& cam, float lift) {
+    camSeen_ = &cam;
+    viewVersion_ = cam.ViewVersion();
+    const Engine::Affine2D& view = cam.View();
     Engine::Transform& point = *anchor;
     anchorSeen_ = &point;
     anchorVersion_ = point.WorldVersion();
     anchorAbove_ = transform().IsChildOf(&point);
     const Engine::Vector3 spot = point.position();
     // A canvas element's world position is in reference pixels.
-    const Engine::Vector2 at = view_.Apply({spot.x, spot.y});
+    const Engine::Vector2 at = view.Apply({spot.x, spot.y});
     transform().SetPosition({at.x, at.y, 0});
     lift_ = lift;
     if (const StackedLabel* stack = stack_.Get(); stack && stack->Lane() > 0) {
@@ -45,21 +47,22 @@ void WorldLabel::PlaceIn(const Engine::Affine2D& view, float lift) {
         p.y += lift;
         transform().SetPosition(p);
     }
-    ownVersion_ = transform().WorldVersion();
+    // Lowered, then the pose read, so that the next change of it raises the flag again.
+    moved_.Start(transform());
+    moved_.stale = false;
+    transform().WorldVersion();
 }
 
 void WorldLabel::LateUpdate() {
     const Engine::Camera* cam = Engine::Camera::Main();
     if (!cam) return;
-    const Engine::Affine2D view = cam->WorldToScreenMatrix();
     const Engine::Transform& point = *anchor;
     const float lift = Lift();
-    // A point above the label in the tree moves the label with it: the label's own number tells.
-    if (SameBits(view, view_) && &point == anchorSeen_ &&
-        (anchorAbove_ || point.WorldVersion() == anchorVersion_) && SameBits(lift, lift_) &&
-        transform().WorldVersion() == ownVersion_)
+    // A point above the label in the tree moves the label with it: the label's own flag tells.
+    if (!moved_.stale && cam == camSeen_ && cam->ViewVersion() == viewVersion_ && &point == anchorSeen_ &&
+        (anchorAbove_ || point.WorldVersion() == anchorVersion_) && SameBits(lift, lift_))
         return;
-    PlaceIn(view, lift);
+    PlaceIn(*cam, lift);
 }
 
 }  // namespace Game

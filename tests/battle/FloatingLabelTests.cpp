@@ -8,6 +8,7 @@
 #include "battle/WorldLabel.h"
 #include "harness/TestGame.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CanvasSize.h"
 
 using Game::StackedLabel;
 using Game::WorldLabel;
@@ -84,4 +85,21 @@ TEST(FloatingLabel, StaysOverItsPointInItsLaneWhateverMoves) {
     cam.transform().SetPosition(cam.transform().position() + Engine::Vector3{0.75f, -0.5f, 0});
     g.RunFrames(1);
     expectAll("the camera moved");
+
+    Engine::CanvasSize::SetScreen(2340, 1080);
+    g.RunFrames(1);
+    expectAll("the screen widened");
+    Engine::CanvasSize::SetScreen(1920, 1080);
+    g.RunFrames(1);
+    expectAll("the screen narrowed again");
+
+    // Another camera takes over: the numbers follow its view, though the old one stays as it was.
+    Engine::GameObject* other = g.world().CreateObject("OtherCamera");
+    Engine::Camera* second = other->AddComponent<Engine::Camera>();
+    second->orthographicSize = cam.orthographicSize;
+    other->transform().SetPosition(cam.transform().position() + Engine::Vector3{-1, 0.25f, 0});
+    cam.gameObject().SetActive(false);
+    g.RunFrames(1);
+    ASSERT_EQ(Engine::Camera::Main(), second);
+    expectAll("another camera");
 }

@@ -1,11 +1,13 @@
 // Pure mappings of the render side: letterboxing, the camera, line breaking, the texture cache.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "RenderScene.h"
 #include "platform/backend/sdl/LruCache.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CanvasSize.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/TextWrap.h"
 
@@ -60,6 +62,63 @@ TEST_F(RenderCamera, MainPrefersTheTaggedActiveCameraAndMapsUnitsToPixels) {
     const Vector3 w = first->ScreenToWorldPoint({1160, 440});
     EXPECT_NEAR(w.x, 4, 1e-4);
     EXPECT_NEAR(w.y, 0.5f, 1e-4);
+}
+
+// Readers keep the view with its number: the number must move with every change of the matrix, and
+// only then.
+TEST_F(RenderCamera, ViewVersionMovesWithTheMatrixAndOnlyThen) {
+    Camera* cam = world.CreateObject("Cam")->AddComponent<Camera>();
+    const auto expectView = [&](const char* when) {
+        const Affine2D want = cam->WorldToScreenMatrix();
+        cam->ViewVersion();
+        const Affine2D& got = cam->View();
+        EXPECT_EQ(got.a, want.a) << when;
+        EXPECT_EQ(got.d, want.d) << when;
+        EXPECT_EQ(got.tx, want.tx) << when;
+        EXPECT_EQ(got.ty, want.ty) << when;
+    };
+    std::uint64_t seen = cam->ViewVersion();
+    expectView("first read");
+    EXPECT_EQ(cam->ViewVersion(), seen) << "nothing changed";
+    cam->transform().SetLocalEulerZ(30);
+    EXPECT_EQ(cam->ViewVersion(), seen) << "a turn leaves the view as it was";
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"moved",
+         [&] {
+             cam->transform().SetPosition({2, -1, -10});
+         }},
+        {"parent moved",
+         [&] {
+             GameObject* rig = world.CreateObject("Rig");
+             cam->transform().SetParent(&rig->transform());
+             cam->ViewVersion();
+             rig->transform().SetPosition({5, 5, 0});
+         }},
+        {"zoomed", [&] { cam->orthographicSize = 3; }},
+        {"wider screen", [&] { CanvasSize::SetScreen(2340, 1080); }},
+        {"screen back", [&] { CanvasSize::SetScreen(1920, 1080); }},
+    };
+    for (const auto& c : changes) {
+        seen = cam->ViewVersion();
+        c.apply();
+        EXPECT_NE(cam->ViewVersion(), seen) << c.change;
+        expectView(c.change);
+    }
+
+    // A camera made after this one never repeats a number this one gave.
+    Camera* other = world.CreateObject("Other")->AddComponent<Camera>();
+    EXPECT_NE(other->ViewVersion(), cam->ViewVersion());
+    // One never enabled still reads its pose every time.
+    GameObject* off = world.CreateObject("Off");
+    off->SetActive(false);
+    Camera* idle = off->AddComponent<Camera>();
+    seen = idle->ViewVersion();
+    idle->transform().SetPosition({1, 2, 0});
+    EXPECT_NE(idle->ViewVersion(), seen);
 }
 
 TEST(RenderTextWrap, BreaksAtSpacesAndAroundChineseButNotBeforeClosingPunctuation) {

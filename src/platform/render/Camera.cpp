@@ -1,6 +1,8 @@
 #include "platform/render/Camera.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -21,6 +23,18 @@ std::vector<Camera*>& EnabledCameras() {
 void Forget(Camera* cam) {
     auto& list = EnabledCameras();
     list.erase(std::remove(list.begin(), list.end(), cam), list.end());
+}
+
+// Numbers for the views of all cameras, so that a camera made where a destroyed one lay never
+// repeats a number a reader kept. Only their difference matters: no reset.
+std::uint64_t NewViewVersion() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+template <class T>
+bool SameBits(const T& x, const T& y) {
+    return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
 bool InWorld(const Camera& cam, const World& world) {
@@ -45,7 +59,8 @@ Camera* Camera::Main() {
     Camera* first = nullptr;
     for (Camera* cam : EnabledCameras()) {
         if (cam->IsDestroyRequested() || !InWorld(*cam, world)) continue;
-        if (cam->gameObject().CompareTag("MainCamera")) return cam;
+        static const std::string mainTag = "MainCamera";
+        if (cam->gameObject().CompareTag(mainTag)) return cam;
         if (!first) first = cam;
     }
     return first;
@@ -56,6 +71,11 @@ Camera::~Camera() {
 }
 
 void Camera::OnEnable() {
+    if (!watching_) {
+        moved_.Start(transform());
+        moved_.stale = true;
+        watching_ = true;
+    }
     Forget(this);
     EnabledCameras().push_back(this);
 }
@@ -78,6 +98,22 @@ Affine2D Camera::WorldToScreenMatrix() const {
     // The view is as high as the reference screen and as wide as the canvas: a wide screen shows more.
     return Affine2D{
         ppu, 0, 0, ppu, CanvasSize::Width() / 2 - eye.x * ppu, kReferenceHeight / 2 - eye.y * ppu};
+}
+
+std::uint64_t Camera::ViewVersion() const {
+    const float width = CanvasSize::Width();
+    if (!moved_.stale && SameBits(orthographicSize, viewSize_) && SameBits(width, viewWidth_))
+        return viewVersion_;
+    // Lowered before the read, which leaves the pose remembered so that the next move raises it.
+    if (watching_) moved_.stale = false;
+    viewSize_ = orthographicSize;
+    viewWidth_ = width;
+    const Affine2D view = WorldToScreenMatrix();
+    if (!SameBits(view, view_)) {
+        view_ = view;
+        viewVersion_ = NewViewVersion();
+    }
+    return viewVersion_;
 }
 
 Vector2 Camera::WorldToScreenPoint(Vector3 world) const {

@@ -1,8 +1,11 @@
 #pragma once
 // Camera: the orthographic view of the world. orthographicSize is half the view height in world units;
 // the default 5.4 makes one unit 100 pixels of the 1920x1080 reference screen.
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Transform.h"
 
 namespace Engine {
 
@@ -28,6 +31,11 @@ class Camera : public Component {
     Vector3 ScreenToWorldPoint(Vector2 screen) const;
     // The whole world-to-reference-pixels map, for drawing.
     Affine2D WorldToScreenMatrix() const;
+    // Moves whenever WorldToScreenMatrix would give other bits (the camera moved, its size or the
+    // canvas width changed), so a reader that kept the matrix compares one number instead of six.
+    std::uint64_t ViewVersion() const;
+    // The matrix as of the last ViewVersion.
+    const Affine2D& View() const { return view_; }
 
     float orthographicSize = 5.4f;
     Color backgroundColor{0, 0, 0, 1};
@@ -36,6 +44,15 @@ class Camera : public Component {
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+  private:
+    // Raised by every move of the camera, once it has been enabled; until then nothing lowers it.
+    mutable PoseWatch moved_;
+    bool watching_ = false;
+    mutable Affine2D view_{0, 0, 0, 0, 0, 0};
+    mutable float viewSize_ = 0;
+    mutable float viewWidth_ = 0;
+    mutable std::uint64_t viewVersion_ = 0;
 };
 
 }  // namespace Engine
