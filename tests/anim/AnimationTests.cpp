@@ -23,6 +23,9 @@ namespace {
 using namespace Engine;
 
 std::vector<std::string> journal;
+// What ClipEventProbe::Meddle hides and destroys.
+GameObject* meddleHide = nullptr;
+GameObject* meddleDestroy = nullptr;
 
 class ClipEventProbe : public Component {
     AR_COMPONENT(ClipEventProbe)
@@ -32,6 +35,11 @@ class ClipEventProbe : public Component {
     void Stopper() {
         journal.push_back("Stopper");
         GetComponent<Animation>()->Stop();
+    }
+    void Meddle() {
+        journal.push_back("Meddle");
+        meddleHide->SetActive(false);
+        World::Current().Destroy(meddleDestroy);
     }
 };
 
@@ -43,7 +51,8 @@ void RegisterProbe() {
         .Register<ClipEventProbe>()
         .Method("Ping", &ClipEventProbe::Ping)
         .Method("Say", &ClipEventProbe::Say)
-        .Method("Stopper", &ClipEventProbe::Stopper);
+        .Method("Stopper", &ClipEventProbe::Stopper)
+        .Method("Meddle", &ClipEventProbe::Meddle);
 }
 
 Asset<AnimationClip> Clip(const std::string& name, const std::string& json) {
@@ -465,6 +474,31 @@ TEST_F(AnimationTest, TheKeptListIsWhatANewCollectionFindsAfterAnyChangeOfTheTre
         AnimationSystem fresh;
         ASSERT_EQ(system.Running(), fresh.Running()) << "after step " << step;
     }
+}
+
+TEST_F(AnimationTest, AnEventThatHidesOrDestroysALaterPlayerStopsItInTheSameFrame) {
+    // The pass keeps each player's answer to "does it advance" from frame to frame: an event must make
+    // the players after it ask again.
+    const auto make = [&](GameObject* go, const std::string& name, const std::string& function) {
+        go->AddComponent<ClipEventProbe>();
+        auto* a = go->AddComponent<Animation>();
+        a->playAutomatically = false;
+        const std::string arg = function == "Say" ? R"(, "arg": ")" + name + "\"" : "";
+        a->clips = {Clip(name, R"({"wrapMode": "Loop", "events": [{"time": 0.05, "function": ")" + function +
+                                   "\"" + arg + R"(}, {"time": 1, "function": "Ping"}]})")};
+        a->Play(name);
+    };
+    GameObject* first = world.CreateObject("First");
+    meddleHide = world.CreateObject("Hidden");
+    meddleDestroy = world.CreateObject("Going");
+    make(first, "first", "Meddle");
+    make(meddleHide, "hidden", "Say");
+    make(meddleDestroy, "going", "Say");
+    // Until the event is due the three advance together, the answers kept; then only the first speaks.
+    RunFrames(2);
+    EXPECT_TRUE(journal.empty());
+    RunFrames(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Meddle"}));
 }
 
 }  // namespace

@@ -192,13 +192,13 @@ void GameObject::DeliverDeactivation() {
 void GameObject::DeliverDestroy() {
     DeliverDeactivation();
     for (auto& c : components_) {
-        c->LifeRecord()->destroyRequested = true;
+        c->MarkDestroyRequested();
         if (c->awoken_) {
             c->awoken_ = false;
             c->OnDestroy();
         }
     }
-    LifeRecord()->destroyRequested = true;
+    MarkDestroyRequested();
     const auto children = transform_->Children();
     for (Transform* child : children)
         child->gameObject().DeliverDestroy();
