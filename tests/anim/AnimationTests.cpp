@@ -477,8 +477,7 @@ TEST_F(AnimationTest, TheKeptListIsWhatANewCollectionFindsAfterAnyChangeOfTheTre
 }
 
 TEST_F(AnimationTest, AnEventThatHidesOrDestroysALaterPlayerStopsItInTheSameFrame) {
-    // The pass keeps each player's answer to "does it advance" from frame to frame: an event must make
-    // the players after it ask again.
+    // An event runs in the middle of the pass: the players after it are asked again before their turn.
     const auto make = [&](GameObject* go, const std::string& name, const std::string& function) {
         go->AddComponent<ClipEventProbe>();
         auto* a = go->AddComponent<Animation>();
@@ -494,7 +493,7 @@ TEST_F(AnimationTest, AnEventThatHidesOrDestroysALaterPlayerStopsItInTheSameFram
     make(first, "first", "Meddle");
     make(meddleHide, "hidden", "Say");
     make(meddleDestroy, "going", "Say");
-    // Until the event is due the three advance together, the answers kept; then only the first speaks.
+    // Until the event is due the three advance together; then only the first speaks.
     RunFrames(2);
     EXPECT_TRUE(journal.empty());
     RunFrames(2);

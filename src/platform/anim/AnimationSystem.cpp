@@ -136,12 +136,12 @@ void AnimationSystem::Collect(const World& world) {
         if (PlacePlayer(world, *a))
             found_.push_back({a, from, places_.size()});
         else
-            outside_.push_back({a, a->LifeRecord(), 0, false});
+            outside_.push_back({a, a->LifeRecord()});
     }
     SortFound();
     for (const Found& f : found_) {
         f.animation->collectedRank_ = static_cast<std::uint32_t>(players_.size());
-        players_.push_back({f.animation, f.animation->LifeRecord(), 0, false});
+        players_.push_back({f.animation, f.animation->LifeRecord()});
     }
     places_.clear();
     bornSeen_ = Animation::BornCount();
@@ -165,24 +165,11 @@ void AnimationSystem::Refresh(const World& world) {
     playersVersion_ = GameObject::LiveVersion();
 }
 
-bool AnimationSystem::Advances(Player& p) {
-    if (runsState_ != GameObject::StateVersion() || runsDestroys_ != Object::DestroyRequests()) {
-        runsState_ = GameObject::StateVersion();
-        runsDestroys_ = Object::DestroyRequests();
-        ++runsTurn_;
-    }
-    if (p.runsTurn != runsTurn_) {
-        p.runs = Runs(*p.animation);
-        p.runsTurn = runsTurn_;
-    }
-    return p.runs;
-}
-
 std::vector<Animation*> AnimationSystem::Running() {
     Refresh(World::Current());
     std::vector<Animation*> out;
-    for (Player& p : players_)
-        if (p.life->object && Advances(p)) out.push_back(p.animation);
+    for (const Player& p : players_)
+        if (p.life->object && Runs(*p.animation)) out.push_back(p.animation);
     return out;
 }
 
@@ -203,8 +190,8 @@ void AnimationSystem::AfterLateUpdate() {
         }
         if (i + kPointeesAhead < count && players_[i + kPointeesAhead].life->object)
             players_[i + kPointeesAhead].animation->PrefetchPlaying();
-        Player& p = players_[i];
-        if (p.life->object && p.animation->IsPlaying() && Advances(p)) p.animation->Advance(dt);
+        const Player& p = players_[i];
+        if (p.life->object && p.animation->IsPlaying() && Runs(*p.animation)) p.animation->Advance(dt);
     }
 }
 

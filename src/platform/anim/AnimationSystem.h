@@ -21,9 +21,6 @@ class AnimationSystem : public System {
     struct Player {
         Animation* animation;
         std::shared_ptr<Life> life;
-        // Runs' answer, good while runsTurn_ is still runsTurn.
-        std::uint64_t runsTurn = 0;
-        bool runs = false;
     };
 
   private:
@@ -41,9 +38,6 @@ class AnimationSystem : public System {
     void Refresh(const World& world);
     // Whether a player the last collection left out would be collected now.
     bool OutsiderJoined(const World& world);
-    // Whether the player (alive) advances: active, enabled and not going, asked of the trees only when
-    // an activity, an enabling or a destroy request changed since it was last asked.
-    bool Advances(Player& p);
 
     // The players in tree order. When the trees may have gained one (GameObject::LiveVersion), they
     // are collected again only if a player was made, an object moved within the trees
@@ -54,8 +48,6 @@ class AnimationSystem : public System {
     std::vector<Player> outside_;
     std::uint64_t playersVersion_ = 0;
     std::uint64_t bornSeen_ = 0, orderSeen_ = 0;
-    std::uint64_t runsState_ = 0, runsDestroys_ = 0;  // the versions of the current runsTurn_
-    std::uint64_t runsTurn_ = 1;
     std::size_t lastCount_ = 0;  // players in the last collection
     std::vector<std::uint32_t> places_;
     std::vector<Found> found_;

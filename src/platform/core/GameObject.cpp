@@ -192,13 +192,13 @@ void GameObject::DeliverDeactivation() {
 void GameObject::DeliverDestroy() {
     DeliverDeactivation();
     for (auto& c : components_) {
-        c->MarkDestroyRequested();
+        c->LifeRecord()->destroyRequested = true;
         if (c->awoken_) {
             c->awoken_ = false;
             c->OnDestroy();
         }
     }
-    MarkDestroyRequested();
+    LifeRecord()->destroyRequested = true;
     const auto children = transform_->Children();
     for (Transform* child : children)
         child->gameObject().DeliverDestroy();

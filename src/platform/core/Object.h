@@ -13,8 +13,8 @@ namespace Engine {
 class Object;
 
 struct Life {
-    Object* object = nullptr;       // null once the object is gone
-    bool destroyRequested = false;  // set through Object::MarkDestroyRequested
+    Object* object = nullptr;  // null once the object is gone
+    bool destroyRequested = false;
 };
 
 // A scene fault: a missing reference, a broken scene file, a call that scene data made impossible.
@@ -38,15 +38,8 @@ class Object {
     const std::shared_ptr<Life>& LifeRecord() const { return life_; }
     std::uint64_t InstanceId() const { return id_; }
     bool IsDestroyRequested() const { return life_->destroyRequested; }
-    void MarkDestroyRequested() {
-        life_->destroyRequested = true;
-        ++destroyRequests_;
-    }
-    // Counts the destroys asked for so far: an answer that depends on what is going holds while it stays.
-    static std::uint64_t DestroyRequests() { return destroyRequests_; }
 
   private:
-    static inline std::uint64_t destroyRequests_ = 0;  // only ever counts up: nothing to reset
     std::shared_ptr<Life> life_;
     std::uint64_t id_;
 };

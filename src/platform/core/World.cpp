@@ -193,7 +193,7 @@ GameObject* World::CreateObject(std::string_view name, Transform* parent) {
 
 void World::Destroy(Object* obj, float delaySeconds) {
     if (!obj) return;
-    if (delaySeconds <= 0) obj->MarkDestroyRequested();
+    if (delaySeconds <= 0) obj->LifeRecord()->destroyRequested = true;
     destroyQueue_.push_back({obj->LifeRecord(), time_.time + std::max(0.0f, delaySeconds), destroyOrder_++});
     std::push_heap(destroyQueue_.begin(), destroyQueue_.end(), DueLater);
 }
