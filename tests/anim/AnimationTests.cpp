@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace {
 using namespace Engine;
 
 std::vector<std::string> journal;
+// What ClipEventProbe::Meddle hides and destroys.
+GameObject* meddleHide = nullptr;
+GameObject* meddleDestroy = nullptr;
 
 class ClipEventProbe : public Component {
     AR_COMPONENT(ClipEventProbe)
@@ -31,6 +35,11 @@ class ClipEventProbe : public Component {
     void Stopper() {
         journal.push_back("Stopper");
         GetComponent<Animation>()->Stop();
+    }
+    void Meddle() {
+        journal.push_back("Meddle");
+        meddleHide->SetActive(false);
+        World::Current().Destroy(meddleDestroy);
     }
 };
 
@@ -42,7 +51,8 @@ void RegisterProbe() {
         .Register<ClipEventProbe>()
         .Method("Ping", &ClipEventProbe::Ping)
         .Method("Say", &ClipEventProbe::Say)
-        .Method("Stopper", &ClipEventProbe::Stopper);
+        .Method("Stopper", &ClipEventProbe::Stopper)
+        .Method("Meddle", &ClipEventProbe::Meddle);
 }
 
 Asset<AnimationClip> Clip(const std::string& name, const std::string& json) {
@@ -392,6 +402,102 @@ TEST_F(AnimationTest, TheOrderFollowsTheTreesAsTheyChangeBetweenFrames) {
     for (GameObject* item : items)
         item->transform().SetSiblingIndex(0);
     EXPECT_EQ(frame(), backward);
+}
+
+TEST_F(AnimationTest, TheKeptListIsWhatANewCollectionFindsAfterAnyChangeOfTheTrees) {
+    // Between collections the list is kept while nothing that orders or shows a player changed: after
+    // random moves, hides, enables, destroys and new players it must still be what a collection from
+    // nothing finds.
+    std::mt19937 rng(17);
+    const auto pick = [&](auto& v) {
+        return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
+    };
+    std::vector<GameObject*> objects{root, child, grandchild};
+    std::vector<Animation*> players;
+    const auto addPlayer = [&](GameObject* go) {
+        auto* a = go->AddComponent<Animation>();
+        a->playAutomatically = false;
+        players.push_back(a);
+    };
+    for (int i = 0; i < 12; ++i) {
+        GameObject* parent = i % 4 == 0 ? nullptr : pick(objects);
+        objects.push_back(
+            world.CreateObject("O" + std::to_string(i), parent ? &parent->transform() : nullptr));
+        if (i % 2 == 0) addPlayer(objects.back());
+    }
+    addPlayer(root);
+    for (int step = 0; step < 400; ++step) {
+        std::erase_if(objects, [](GameObject* go) { return go->IsDestroyRequested(); });
+        std::erase_if(players, [](Animation* a) {
+            return a->IsDestroyRequested() || a->gameObject().IsDestroyRequested();
+        });
+        GameObject* go = pick(objects);
+        switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+            case 0:  // hidden now and then, shown again soon
+                go->SetActive(!go->activeSelf() || step % 4 != 0);
+                break;
+            case 1:
+                if (!players.empty()) {
+                    Animation* a = pick(players);
+                    a->SetEnabled(!a->Enabled());
+                }
+                break;
+            case 2: {
+                GameObject* to = pick(objects);
+                if (to != go && !to->transform().IsChildOf(&go->transform()))
+                    go->transform().SetParent(&to->transform(), false);
+                break;
+            }
+            case 3:
+                go->transform().SetParent(nullptr, false);
+                break;
+            case 4:
+                go->transform().SetSiblingIndex(std::uniform_int_distribution<int>(0, 3)(rng));
+                break;
+            case 5:
+                addPlayer(go);
+                break;
+            case 6:
+                if (objects.size() > 10 && go->transform().Children().empty()) world.Destroy(go);
+                break;
+            case 7:
+                objects.push_back(world.CreateObject("N" + std::to_string(step), &go->transform()));
+                break;
+            case 8:
+                if (players.size() > 8) world.Destroy(pick(players));
+                break;
+            default:  // a change of no player's concern: a component that is no player
+                go->AddComponent<ClipEventProbe>()->SetEnabled(step % 2 == 0);
+                break;
+        }
+        if (step % 3 == 0) RunFrames(1);
+        AnimationSystem fresh;
+        ASSERT_EQ(system.Running(), fresh.Running()) << "after step " << step;
+    }
+}
+
+TEST_F(AnimationTest, AnEventThatHidesOrDestroysALaterPlayerStopsItInTheSameFrame) {
+    // An event runs in the middle of the pass: the players after it are asked again before their turn.
+    const auto make = [&](GameObject* go, const std::string& name, const std::string& function) {
+        go->AddComponent<ClipEventProbe>();
+        auto* a = go->AddComponent<Animation>();
+        a->playAutomatically = false;
+        const std::string arg = function == "Say" ? R"(, "arg": ")" + name + "\"" : "";
+        a->clips = {Clip(name, R"({"wrapMode": "Loop", "events": [{"time": 0.05, "function": ")" + function +
+                                   "\"" + arg + R"(}, {"time": 1, "function": "Ping"}]})")};
+        a->Play(name);
+    };
+    GameObject* first = world.CreateObject("First");
+    meddleHide = world.CreateObject("Hidden");
+    meddleDestroy = world.CreateObject("Going");
+    make(first, "first", "Meddle");
+    make(meddleHide, "hidden", "Say");
+    make(meddleDestroy, "going", "Say");
+    // Until the event is due the three advance together; then only the first speaks.
+    RunFrames(2);
+    EXPECT_TRUE(journal.empty());
+    RunFrames(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Meddle"}));
 }
 
 }  // namespace

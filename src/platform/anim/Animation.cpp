@@ -25,8 +25,11 @@ std::vector<Animation*>& Players() {
 }
 }  // namespace
 
+std::uint64_t Animation::bornCount_ = 0;  // only ever counts up: nothing to reset
+
 Animation::Animation() {
     isClipPlayer_ = true;
+    ++bornCount_;
     Players().push_back(this);
 }
 

@@ -31,6 +31,8 @@ class Animation : public Component {
     ~Animation() override;
     // Every clip player that exists, in no particular order (templates and inactive ones too).
     static const std::vector<Animation*>& All();
+    // Counts the players made so far: the AnimationSystem collects anew when it moves.
+    static std::uint64_t BornCount() { return bornCount_; }
     void Reflect(FieldVisitor& v) override;
 
     // Plays the default clip (`clip`); false when there is none.
@@ -76,6 +78,7 @@ class Animation : public Component {
     // Where the AnimationSystem placed this player in its last collection: the next collection starts
     // from that order. Only a hint: a wrong one costs time, never order.
     std::uint32_t collectedRank_ = UINT32_MAX;
+    static std::uint64_t bornCount_;
 
     struct Binding {
         Ref<Transform> transform;

@@ -121,28 +121,61 @@ void AnimationSystem::SortFound() {
         }
 }
 
+void AnimationSystem::Collect(const World& world) {
+    lastCount_ = players_.size();
+    players_.clear();
+    outside_.clear();
+    places_.clear();
+    found_.clear();
+    const auto& all = Animation::All();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + kPlayerAhead < all.size()) Animation::PrefetchAt(all[i + kPlayerAhead]);
+        if (i + kPointeesAhead < all.size()) __builtin_prefetch(&all[i + kPointeesAhead]->gameObject());
+        Animation* const a = all[i];
+        const std::size_t from = places_.size();
+        if (PlacePlayer(world, *a))
+            found_.push_back({a, from, places_.size()});
+        else
+            outside_.push_back({a, a->LifeRecord()});
+    }
+    SortFound();
+    for (const Found& f : found_) {
+        f.animation->collectedRank_ = static_cast<std::uint32_t>(players_.size());
+        players_.push_back({f.animation, f.animation->LifeRecord()});
+    }
+    places_.clear();
+    bornSeen_ = Animation::BornCount();
+    orderSeen_ = GameObject::OrderVersion();
+}
+
+bool AnimationSystem::OutsiderJoined(const World& world) {
+    for (const Player& p : outside_)
+        if (p.life->object && PlacePlayer(world, *p.animation)) {
+            places_.clear();
+            return true;
+        }
+    return false;
+}
+
+void AnimationSystem::Refresh(const World& world) {
+    if (playersVersion_ == GameObject::LiveVersion()) return;
+    if (bornSeen_ != Animation::BornCount() || orderSeen_ != GameObject::OrderVersion() ||
+        OutsiderJoined(world))
+        Collect(world);
+    playersVersion_ = GameObject::LiveVersion();
+}
+
+std::vector<Animation*> AnimationSystem::Running() {
+    Refresh(World::Current());
+    std::vector<Animation*> out;
+    for (const Player& p : players_)
+        if (p.life->object && Runs(*p.animation)) out.push_back(p.animation);
+    return out;
+}
+
 void AnimationSystem::AfterLateUpdate() {
     World& world = World::Current();
-    if (playersVersion_ != GameObject::LiveVersion()) {
-        lastCount_ = players_.size();
-        players_.clear();
-        places_.clear();
-        found_.clear();
-        const auto& all = Animation::All();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (i + kPlayerAhead < all.size()) Animation::PrefetchAt(all[i + kPlayerAhead]);
-            if (i + kPointeesAhead < all.size()) __builtin_prefetch(&all[i + kPointeesAhead]->gameObject());
-            Animation* const a = all[i];
-            const std::size_t from = places_.size();
-            if (PlacePlayer(world, *a)) found_.push_back({a, from, places_.size()});
-        }
-        SortFound();
-        for (const Found& f : found_) {
-            f.animation->collectedRank_ = static_cast<std::uint32_t>(players_.size());
-            players_.push_back({f.animation, f.animation->LifeRecord()});
-        }
-        playersVersion_ = GameObject::LiveVersion();
-    }
+    Refresh(world);
     const float dt = world.time().deltaTime;
     // An event of one player may destroy or hide another: each is checked again before its turn (a
     // change of the trees that may add players makes the next frame collect anew; a destroy does not).

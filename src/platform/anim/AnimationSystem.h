@@ -15,6 +15,8 @@ class Animation;
 class AnimationSystem : public System {
   public:
     void AfterLateUpdate() override;
+    // The players the pass would advance now, in their order (for checks against a new collection).
+    std::vector<Animation*> Running();
 
     struct Player {
         Animation* animation;
@@ -31,11 +33,21 @@ class AnimationSystem : public System {
     bool PlacePlayer(const World& world, Animation& a);
     // Puts found_ in tree order, starting from the order of the last collection.
     void SortFound();
+    void Collect(const World& world);
+    // Brings players_ up to date with the trees.
+    void Refresh(const World& world);
+    // Whether a player the last collection left out would be collected now.
+    bool OutsiderJoined(const World& world);
 
-    // The players in tree order, collected again only when the trees may have gained one
-    // (GameObject::LiveVersion). The other lists are the collection's, kept for their storage.
+    // The players in tree order. When the trees may have gained one (GameObject::LiveVersion), they
+    // are collected again only if a player was made, an object moved within the trees
+    // (GameObject::OrderVersion), or one the last collection left out (outside_) would be found now:
+    // else the list is what a new collection would give, less what has gone since (checked each turn).
+    // The other lists are the collection's, kept for their storage.
     std::vector<Player> players_;
+    std::vector<Player> outside_;
     std::uint64_t playersVersion_ = 0;
+    std::uint64_t bornSeen_ = 0, orderSeen_ = 0;
     std::size_t lastCount_ = 0;  // players in the last collection
     std::vector<std::uint32_t> places_;
     std::vector<Found> found_;

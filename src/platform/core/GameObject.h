@@ -110,6 +110,11 @@ class GameObject : public Object {
     }
     // Changes with every change of an object's activity or a component's enabling, quiet or not.
     static std::uint64_t StateVersion() { return stateVersion_; }
+    // An object already in a tree moved (a new parent, another sibling index, a root put at a given
+    // place): the tree order of what lives below it may have changed. New objects and removals leave
+    // it alone, as they move nothing that was there.
+    static void OrderChanged() { ++orderVersion_; }
+    static std::uint64_t OrderVersion() { return orderVersion_; }
     static bool Quiet() { return quietLive_ > 0; }
     // While one lives, changes of the trees leave LiveVersion alone: a tree under construction (nothing
     // in it is awoken), or the release of a destroyed one.
@@ -163,6 +168,7 @@ class GameObject : public Object {
     static std::uint64_t liveVersion_;
     static std::uint64_t activityVersion_;
     static std::uint64_t stateVersion_;
+    static std::uint64_t orderVersion_;
     static int quietLive_;
 
     const std::string* name_;  // shared: every copy of a prefab has the same names

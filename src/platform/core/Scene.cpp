@@ -100,8 +100,10 @@ void Scene::AddRoot(GameObject* go, int index) {
     if (std::find(roots_.begin(), roots_.end(), go) != roots_.end()) return;
     if (index < 0 || index > static_cast<int>(roots_.size()))
         roots_.push_back(go);
-    else
+    else {
+        GameObject::OrderChanged();  // it takes a place among the roots, not the last
         roots_.insert(roots_.begin() + index, go);
+    }
 }
 
 void Scene::RemoveRoot(GameObject* go) {

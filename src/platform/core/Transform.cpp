@@ -191,6 +191,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     GameObject& go = gameObject();
     BehaviourList::Leaving(go);
     GameObject::ActivityChanged();
+    GameObject::OrderChanged();
     Scene* oldScene = go.scene();
     Scene* newScene = parent ? parent->gameObject().scene() : oldScene;
     if (parent_) {
@@ -238,6 +239,7 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
     GameObject::StructureChanged();
+    GameObject::OrderChanged();
     BehaviourList::Leaving(gameObject());
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
