@@ -11,6 +11,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetDatabase.h"
 #include "platform/data/ComponentRegistry.h"
@@ -412,38 +413,40 @@ TEST_F(AnimationTest, TheKeptListIsWhatANewCollectionFindsAfterAnyChangeOfTheTre
     const auto pick = [&](auto& v) {
         return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
     };
-    std::vector<GameObject*> objects{root, child, grandchild};
-    std::vector<Animation*> players;
+    // Held by Ref: a destroyed object or player is freed at the end of its frame and then reads null.
+    std::vector<Engine::Ref<GameObject>> objects{root, child, grandchild};
+    std::vector<Engine::Ref<Animation>> players;
     const auto addPlayer = [&](GameObject* go) {
         auto* a = go->AddComponent<Animation>();
         a->playAutomatically = false;
         players.push_back(a);
     };
     for (int i = 0; i < 12; ++i) {
-        GameObject* parent = i % 4 == 0 ? nullptr : pick(objects);
+        GameObject* parent = i % 4 == 0 ? nullptr : pick(objects).Get();
         objects.push_back(
             world.CreateObject("O" + std::to_string(i), parent ? &parent->transform() : nullptr));
-        if (i % 2 == 0) addPlayer(objects.back());
+        if (i % 2 == 0) addPlayer(objects.back().Get());
     }
     addPlayer(root);
     for (int step = 0; step < 400; ++step) {
-        std::erase_if(objects, [](GameObject* go) { return go->IsDestroyRequested(); });
-        std::erase_if(players, [](Animation* a) {
-            return a->IsDestroyRequested() || a->gameObject().IsDestroyRequested();
+        std::erase_if(objects,
+                      [](const Engine::Ref<GameObject>& go) { return !go || go->IsDestroyRequested(); });
+        std::erase_if(players, [](const Engine::Ref<Animation>& a) {
+            return !a || a->IsDestroyRequested() || a->gameObject().IsDestroyRequested();
         });
-        GameObject* go = pick(objects);
+        GameObject* go = pick(objects).Get();
         switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
             case 0:  // hidden now and then, shown again soon
                 go->SetActive(!go->activeSelf() || step % 4 != 0);
                 break;
             case 1:
                 if (!players.empty()) {
-                    Animation* a = pick(players);
+                    Animation* a = pick(players).Get();
                     a->SetEnabled(!a->Enabled());
                 }
                 break;
             case 2: {
-                GameObject* to = pick(objects);
+                GameObject* to = pick(objects).Get();
                 if (to != go && !to->transform().IsChildOf(&go->transform()))
                     go->transform().SetParent(&to->transform(), false);
                 break;
@@ -464,7 +467,7 @@ TEST_F(AnimationTest, TheKeptListIsWhatANewCollectionFindsAfterAnyChangeOfTheTre
                 objects.push_back(world.CreateObject("N" + std::to_string(step), &go->transform()));
                 break;
             case 8:
-                if (players.size() > 8) world.Destroy(pick(players));
+                if (players.size() > 8) world.Destroy(pick(players).Get());
                 break;
             default:  // a change of no player's concern: a component that is no player
                 go->AddComponent<ClipEventProbe>()->SetEnabled(step % 2 == 0);
