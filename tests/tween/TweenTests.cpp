@@ -312,6 +312,61 @@ TEST_F(TweenTest, HandlersKeepTheirCapturesAndState) {
     EXPECT_FALSE(none.IsActive());
 }
 
+// Records its calls and when it goes; `Pad` bytes make it too large to live in its tween.
+template <std::size_t Pad>
+class RecordingDriver final : public TweenDriver {
+  public:
+    RecordingDriver(std::string& log, Tween* killInside) : log_(log), killInside_(killInside) {}
+    ~RecordingDriver() override { log_ += 'D'; }
+    void Apply(float) override {
+        log_ += 'A';
+        if (killInside_ && *killInside_) {
+            killInside_->Kill();
+            log_ += 'k';  // the driver is still there after the kill returns
+        }
+    }
+    void ApplyEnd() override { log_ += 'E'; }
+
+  private:
+    std::string& log_;
+    Tween* killInside_;
+    unsigned char pad_[Pad + 1] = {};
+};
+
+TEST_F(TweenTest, ADriverOfAnySizeRunsAndGoesWhenItsTweenEnds) {
+    enum class Way { Natural, KilledOutside, KilledInside, TargetDestroyed };
+    struct Case {
+        Way way;
+        const char* log;
+    };
+    const Case cases[] = {{Way::Natural, "AAED"},
+                          {Way::KilledOutside, "AD"},
+                          {Way::KilledInside, "AkD"},
+                          {Way::TargetDestroyed, "AD"}};
+    auto run = [&](auto start) {
+        for (const Case& c : cases) {
+            std::string log;
+            Tween tween;
+            Transform& t = NewTransform();
+            tween = start(t, log, c.way == Way::KilledInside ? &tween : nullptr);
+            Frames(1);
+            if (c.way == Way::KilledOutside) tween.Kill();
+            if (c.way == Way::TargetDestroyed) world.DestroyImmediate(&t.gameObject());
+            Frames(3);
+            EXPECT_EQ(log, c.log) << static_cast<int>(c.way);
+            EXPECT_FALSE(tween.IsActive());
+        }
+    };
+    run([](Transform& t, std::string& log, Tween* kill) {
+        return TweenManager::Start<RecordingDriver<0>>(&t, 2.5f * static_cast<float>(kFrame), log, kill);
+    });
+    run([](Transform& t, std::string& log, Tween* kill) {
+        return TweenManager::Start<RecordingDriver<4 * TweenCore::kDriverBytes>>(
+            &t, 2.5f * static_cast<float>(kFrame), log, kill);
+    });
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+}
+
 class Holder : public Component {
     AR_COMPONENT(Holder)
   public:

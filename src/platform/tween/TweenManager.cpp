@@ -36,10 +36,6 @@ TweenManager& TweenManager::Current() {
     return World::Current().Get<TweenManager>();
 }
 
-Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver) {
-    return Current().Add(MakePooled<TweenCore>(target, duration, std::move(driver)));
-}
-
 Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
     core->CountEndingsIn(&endings_);
     tweens_.push_back(core);
