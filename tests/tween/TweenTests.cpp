@@ -22,6 +22,7 @@
 #include "platform/task/TaskScheduler.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TransformTweens.h"
+#include "platform/tween/TweenCore.h"
 #include "platform/tween/TweenManager.h"
 
 namespace {
@@ -225,6 +226,62 @@ TEST_F(TweenTest, CallbacksMayKillAndCreateTweens) {
     EXPECT_EQ(b, 5.0f);  // duration 0 completes at its first update
     EXPECT_FALSE(second.IsActive());
     EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+}
+
+TEST_F(TweenTest, AnEndedTweenLeavesTheListWhileTheOthersAroundItRunOn) {
+    // The manager's list lets go of a tween after the pass in which it ended, whoever ended it and
+    // wherever it sits; the running tweens before and after it keep advancing. A target destroyed
+    // from a callback after its tween's turn is found at the next pass.
+    enum class Way {
+        OwnEnd,
+        KilledByALaterCallback,
+        KilledByAnEarlierCallback,
+        KilledBetweenPasses,
+        TargetDestroyedLaterInThePass
+    };
+    struct Case {
+        Way way;
+        int frames;  // until the list has let go
+    };
+    for (const Case c :
+         {Case{Way::OwnEnd, 3}, Case{Way::KilledByALaterCallback, 2}, Case{Way::KilledByAnEarlierCallback, 1},
+          Case{Way::KilledBetweenPasses, 2}, Case{Way::TargetDestroyedLaterInThePass, 2}}) {
+        const float slow = 20 * static_cast<float>(kFrame);
+        std::vector<Transform*> running;
+        auto run = [&] {
+            running.push_back(&NewTransform());
+            return DOLocalMove(*running.back(), {static_cast<float>(running.size()), 0, 0}, slow);
+        };
+        Tween watched;
+        Transform& target = NewTransform("watched");
+        run().OnUpdate([&] {
+            if (c.way == Way::KilledByAnEarlierCallback) watched.Kill();
+        });
+        watched =
+            DOLocalMove(target, {9, 0, 0}, c.way == Way::OwnEnd ? 2.5f * static_cast<float>(kFrame) : slow);
+        run();
+        DOTweenTo(
+            nullptr, [] { return 0.0f; }, [](float) {}, 1.0f, 1.5f * static_cast<float>(kFrame))
+            .OnComplete([&] {
+                if (c.way == Way::KilledByALaterCallback) watched.Kill();
+            })
+            .OnUpdate([&] {
+                if (c.way == Way::TargetDestroyedLaterInThePass && watched.IsActive())
+                    world.DestroyImmediate(&target.gameObject());
+            });
+        run();
+        const std::weak_ptr<TweenCore> watch = watched.Core();
+        Frames(1);
+        if (c.way == Way::KilledBetweenPasses) watched.Kill();
+        Frames(c.frames - 1);
+        EXPECT_FALSE(watched.IsActive()) << static_cast<int>(c.way);
+        watched = {};
+        EXPECT_TRUE(watch.expired()) << static_cast<int>(c.way);
+        Frames(20);
+        for (std::size_t i = 0; i < running.size(); ++i)
+            EXPECT_EQ(running[i]->localPosition().x, static_cast<float>(i + 1)) << static_cast<int>(c.way);
+        EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+    }
 }
 
 TEST_F(TweenTest, ASetterThatKillsItsOwnTweenFinishesItsCallFirst) {

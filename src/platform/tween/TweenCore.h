@@ -44,6 +44,8 @@ class TweenCore {
 
     // Active until it completes or is killed; a destroyed target or link makes it inactive at once.
     bool IsActive() const { return active_ && TargetAlive(); }
+    // Completed or killed (a destroyed target alone does not stop it until its next update).
+    bool Stopped() const { return !active_; }
     void Advance(float deltaTime, float unscaledDeltaTime);
     void Kill(bool complete);
     // Ends without a single callback: the callbacks may capture what was destroyed.

@@ -48,6 +48,8 @@ class TweenManager final : public System {
     std::size_t ActiveCount() const;
 
   private:
+    // A tween at `index` stopped in this pass.
+    void NoteEndingAt(std::size_t index);
     void Compact();
 
     std::vector<std::shared_ptr<TweenCore>> tweens_;
@@ -56,6 +58,10 @@ class TweenManager final : public System {
     // next update; destroys come at the end of a frame, between passes.)
     std::uint64_t endings_ = 0;
     std::uint64_t compactedAt_ = 0;
+    // Where in the list the pass saw its first ending, and how many of its endings it placed: when
+    // it placed them all, Compact starts there instead of at the front.
+    std::size_t compactFrom_ = 0;
+    std::uint64_t placedEndings_ = 0;
     World& world_;
     bool updating_ = false;
 };
