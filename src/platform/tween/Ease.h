@@ -39,7 +39,9 @@ enum class Ease {
     InOutBounce,
 };
 
-float EaseOutQuad(float t);
+inline float EaseOutQuad(float t) {
+    return t * (2 - t);
+}
 // Strictly inside 0..1.
 float EaseInterior(Ease ease, float t);
 
@@ -51,10 +53,6 @@ inline float EvaluateEase(Ease ease, float t) {
     // The default ease of every tween that names none: no call for it.
     if (ease == Ease::OutQuad) return EaseOutQuad(t);
     return EaseInterior(ease, t);
-}
-
-inline float EaseOutQuad(float t) {
-    return t * (2 - t);
 }
 
 }  // namespace Engine

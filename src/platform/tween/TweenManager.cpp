@@ -59,8 +59,8 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     compactFrom_ = endings_ == compactedAt_ ? count : 0;
     placedEndings_ = endings_;
     for (std::size_t i = 0; i < count; ++i) {
-        // The tweens live apart in memory: the pass asks for the core a few tweens ahead, then for
-        // what that core points at (the target's life record, the driver) once the core is there.
+        // The tweens live apart in memory: the pass asks for the core (with its driver) a few tweens
+        // ahead, then for the target's life record once the core is there.
         if (i + kCoreAhead < count) tweens_[i + kCoreAhead]->PrefetchCore();
         if (i + kRecordsAhead < count) tweens_[i + kRecordsAhead]->PrefetchRecords();
         if (i + kTargetAhead < count) tweens_[i + kTargetAhead]->PrefetchTarget();
