@@ -22,6 +22,7 @@
 #include "platform/task/TaskScheduler.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TransformTweens.h"
+#include "platform/tween/TweenCore.h"
 #include "platform/tween/TweenManager.h"
 
 namespace {
@@ -227,6 +228,62 @@ TEST_F(TweenTest, CallbacksMayKillAndCreateTweens) {
     EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
+TEST_F(TweenTest, AnEndedTweenLeavesTheListWhileTheOthersAroundItRunOn) {
+    // The manager's list lets go of a tween after the pass in which it ended, whoever ended it and
+    // wherever it sits; the running tweens before and after it keep advancing. A target destroyed
+    // from a callback after its tween's turn is found at the next pass.
+    enum class Way {
+        OwnEnd,
+        KilledByALaterCallback,
+        KilledByAnEarlierCallback,
+        KilledBetweenPasses,
+        TargetDestroyedLaterInThePass
+    };
+    struct Case {
+        Way way;
+        int frames;  // until the list has let go
+    };
+    for (const Case c :
+         {Case{Way::OwnEnd, 3}, Case{Way::KilledByALaterCallback, 2}, Case{Way::KilledByAnEarlierCallback, 1},
+          Case{Way::KilledBetweenPasses, 2}, Case{Way::TargetDestroyedLaterInThePass, 2}}) {
+        const float slow = 20 * static_cast<float>(kFrame);
+        std::vector<Transform*> running;
+        auto run = [&] {
+            running.push_back(&NewTransform());
+            return DOLocalMove(*running.back(), {static_cast<float>(running.size()), 0, 0}, slow);
+        };
+        Tween watched;
+        Transform& target = NewTransform("watched");
+        run().OnUpdate([&] {
+            if (c.way == Way::KilledByAnEarlierCallback) watched.Kill();
+        });
+        watched =
+            DOLocalMove(target, {9, 0, 0}, c.way == Way::OwnEnd ? 2.5f * static_cast<float>(kFrame) : slow);
+        run();
+        DOTweenTo(
+            nullptr, [] { return 0.0f; }, [](float) {}, 1.0f, 1.5f * static_cast<float>(kFrame))
+            .OnComplete([&] {
+                if (c.way == Way::KilledByALaterCallback) watched.Kill();
+            })
+            .OnUpdate([&] {
+                if (c.way == Way::TargetDestroyedLaterInThePass && watched.IsActive())
+                    world.DestroyImmediate(&target.gameObject());
+            });
+        run();
+        const std::weak_ptr<TweenCore> watch = watched.Core();
+        Frames(1);
+        if (c.way == Way::KilledBetweenPasses) watched.Kill();
+        Frames(c.frames - 1);
+        EXPECT_FALSE(watched.IsActive()) << static_cast<int>(c.way);
+        watched = {};
+        EXPECT_TRUE(watch.expired()) << static_cast<int>(c.way);
+        Frames(20);
+        for (std::size_t i = 0; i < running.size(); ++i)
+            EXPECT_EQ(running[i]->localPosition().x, static_cast<float>(i + 1)) << static_cast<int>(c.way);
+        EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+    }
+}
+
 TEST_F(TweenTest, ASetterThatKillsItsOwnTweenFinishesItsCallFirst) {
     // The driver (and the setter's captures) must outlive the call that killed it, then go at once.
     struct Case {
@@ -310,6 +367,61 @@ TEST_F(TweenTest, HandlersKeepTheirCapturesAndState) {
     EXPECT_EQ(log, (std::vector<std::string>{"update 1", "update 2", "update 3", a + "bc"}));
     none.Kill(true);  // its empty handlers are simply not there
     EXPECT_FALSE(none.IsActive());
+}
+
+// Records its calls and when it goes; `Pad` bytes make it too large to live in its tween.
+template <std::size_t Pad>
+class RecordingDriver final : public TweenDriver {
+  public:
+    RecordingDriver(std::string& log, Tween* killInside) : log_(log), killInside_(killInside) {}
+    ~RecordingDriver() override { log_ += 'D'; }
+    void Apply(float) override {
+        log_ += 'A';
+        if (killInside_ && *killInside_) {
+            killInside_->Kill();
+            log_ += 'k';  // the driver is still there after the kill returns
+        }
+    }
+    void ApplyEnd() override { log_ += 'E'; }
+
+  private:
+    std::string& log_;
+    Tween* killInside_;
+    unsigned char pad_[Pad + 1] = {};
+};
+
+TEST_F(TweenTest, ADriverOfAnySizeRunsAndGoesWhenItsTweenEnds) {
+    enum class Way { Natural, KilledOutside, KilledInside, TargetDestroyed };
+    struct Case {
+        Way way;
+        const char* log;
+    };
+    const Case cases[] = {{Way::Natural, "AAED"},
+                          {Way::KilledOutside, "AD"},
+                          {Way::KilledInside, "AkD"},
+                          {Way::TargetDestroyed, "AD"}};
+    auto run = [&](auto start) {
+        for (const Case& c : cases) {
+            std::string log;
+            Tween tween;
+            Transform& t = NewTransform();
+            tween = start(t, log, c.way == Way::KilledInside ? &tween : nullptr);
+            Frames(1);
+            if (c.way == Way::KilledOutside) tween.Kill();
+            if (c.way == Way::TargetDestroyed) world.DestroyImmediate(&t.gameObject());
+            Frames(3);
+            EXPECT_EQ(log, c.log) << static_cast<int>(c.way);
+            EXPECT_FALSE(tween.IsActive());
+        }
+    };
+    run([](Transform& t, std::string& log, Tween* kill) {
+        return TweenManager::Start<RecordingDriver<0>>(&t, 2.5f * static_cast<float>(kFrame), log, kill);
+    });
+    run([](Transform& t, std::string& log, Tween* kill) {
+        return TweenManager::Start<RecordingDriver<4 * TweenCore::kDriverBytes>>(
+            &t, 2.5f * static_cast<float>(kFrame), log, kill);
+    });
+    EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
 }
 
 class Holder : public Component {

@@ -1,6 +1,5 @@
 #include "platform/render/UiTweens.h"
 
-#include "platform/core/SmallPool.h"
 #include "platform/render/Graphic.h"
 #include "platform/render/Image.h"
 #include "platform/tween/TweenManager.h"
@@ -13,7 +12,7 @@ Tween DOFade(Graphic& g, float alpha, float duration) {
         c.a = a;
         p->SetColor(c);
     };
-    return TweenManager::Start(&g, duration, MakePooled<LerpDriver<float>>(g.color().a, alpha, set));
+    return TweenManager::Start<LerpDriver<float, decltype(set)>>(&g, duration, g.color().a, alpha, set);
 }
 
 namespace {
@@ -30,13 +29,13 @@ class ColorDriver : public TweenDriver {
 }  // namespace
 
 Tween DOColor(Graphic& g, Color end, float duration) {
-    return TweenManager::Start(&g, duration, MakePooled<ColorDriver>(g, end));
+    return TweenManager::Start<ColorDriver>(&g, duration, g, end);
 }
 
 Tween DOFillAmount(Image& image, float fill, float duration) {
-    return TweenManager::Start(&image, duration,
-                               MakePooled<LerpDriver<float>>(image.fillAmount(), fill,
-                                                             [p = &image](float f) { p->SetFillAmount(f); }));
+    auto set = [p = &image](float f) { p->SetFillAmount(f); };
+    return TweenManager::Start<LerpDriver<float, decltype(set)>>(&image, duration, image.fillAmount(), fill,
+                                                                 set);
 }
 
 }  // namespace Engine

@@ -39,7 +39,7 @@ float Interior(Ease ease, float t) {
         case Ease::InQuad:
             return t * t;
         case Ease::OutQuad:
-            return t * (2 - t);
+            return EaseOutQuad(t);
         case Ease::InOutQuad:
             return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
         case Ease::InCubic:
@@ -108,10 +108,7 @@ float Interior(Ease ease, float t) {
 
 }  // namespace
 
-float EvaluateEase(Ease ease, float t) {
-    // The ends are pinned so that a finished tween lands exactly on its end value.
-    if (!(t > 0)) return 0;
-    if (t >= 1) return 1;
+float EaseInterior(Ease ease, float t) {
     return Interior(ease, t);
 }
 

@@ -39,8 +39,21 @@ enum class Ease {
     InOutBounce,
 };
 
+inline float EaseOutQuad(float t) {
+    return t * (2 - t);
+}
+// Strictly inside 0..1.
+float EaseInterior(Ease ease, float t);
+
 // Progress at normalised time t (clamped to 0..1).
-float EvaluateEase(Ease ease, float t);
+inline float EvaluateEase(Ease ease, float t) {
+    // The ends are pinned so that a finished tween lands exactly on its end value.
+    if (!(t > 0)) return 0;
+    if (t >= 1) return 1;
+    // The default ease of every tween that names none: no call for it.
+    if (ease == Ease::OutQuad) return EaseOutQuad(t);
+    return EaseInterior(ease, t);
+}
 
 }  // namespace Engine
 

@@ -18,7 +18,7 @@ namespace {
 
 template <class V, class Set>
 Tween Lerp(Object* target, V start, V end, float duration, Set set) {
-    return TweenManager::Start(target, duration, MakePooled<LerpDriver<V, Set>>(start, end, std::move(set)));
+    return TweenManager::Start<LerpDriver<V, Set>>(target, duration, start, end, std::move(set));
 }
 
 class RoundedIntDriver : public TweenDriver {
@@ -40,7 +40,7 @@ class RoundedIntDriver : public TweenDriver {
 class ShakeDriver : public TweenDriver {
   public:
     ShakeDriver(Transform& t, PooledVector<Vector2> path, bool snapping)
-        : t_(t), origin_(t.localPosition()), path_(std::move(path)), snapping_(snapping) {}
+        : t_(t), origin_(t.localPosition()), snapping_(snapping), path_(std::move(path)) {}
     void Apply(float progress) override {
         const float segments = static_cast<float>(path_.size() - 1);
         const float s = std::clamp(progress, 0.0f, 1.0f) * segments;
@@ -54,9 +54,13 @@ class ShakeDriver : public TweenDriver {
   private:
     Transform& t_;
     Vector3 origin_;
+    bool snapping_;  // beside origin_, so the driver fits in its tween
     PooledVector<Vector2> path_;
-    bool snapping_;
 };
+
+// Shakes start with most hits: their driver lives in the tween.
+static_assert(sizeof(ShakeDriver) <= TweenCore::kDriverBytes);
+static_assert(sizeof(RoundedIntDriver) <= TweenCore::kDriverBytes);
 
 }  // namespace
 
@@ -119,8 +123,7 @@ Tween DOShakePosition(Transform& t, float duration, float strength, int vibrato,
         angle += 180.0f + Random::Range(-randomness, randomness);
     }
     path.push_back({0, 0});
-    return TweenManager::Start(&t, duration, MakePooled<ShakeDriver>(t, std::move(path), snapping))
-        .SetEase(Ease::Linear);
+    return TweenManager::Start<ShakeDriver>(&t, duration, t, std::move(path), snapping).SetEase(Ease::Linear);
 }
 
 Tween DOTweenTo(Object* target, std::function<float()> getter, std::function<void(float)> setter, float end,
@@ -132,8 +135,7 @@ Tween DOTweenTo(Object* target, std::function<float()> getter, std::function<voi
 Tween DOTweenTo(Object* target, std::function<int()> getter, std::function<void(int)> setter, int end,
                 float duration) {
     if (!getter || !setter) throw std::invalid_argument("DOTweenTo needs a getter and a setter");
-    return TweenManager::Start(target, duration,
-                               MakePooled<RoundedIntDriver>(getter(), end, std::move(setter)));
+    return TweenManager::Start<RoundedIntDriver>(target, duration, getter(), end, std::move(setter));
 }
 
 }  // namespace Engine

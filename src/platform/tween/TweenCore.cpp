@@ -3,8 +3,7 @@
 
 namespace Engine {
 
-TweenCore::TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver> driver)
-    : duration_(duration > 0 ? duration : 0), driver_(std::move(driver)) {
+TweenCore::TweenCore(Object* target, float duration) : duration_(duration > 0 ? duration : 0) {
     if (target) {
         target_ = target->LifeRecord();
         targetLife_ = target_.get();
@@ -21,7 +20,7 @@ void TweenCore::RunDriver(F&& f) {
             core.applying_ = nested;
             if (!nested && core.releaseDriver_) {
                 core.releaseDriver_ = false;
-                core.driver_.reset();
+                core.DestroyDriver();
             }
         }
     } guard{*this, applying_};
@@ -110,7 +109,7 @@ void TweenCore::Release() {
     if (applying_)
         releaseDriver_ = true;
     else
-        driver_.reset();
+        DestroyDriver();
     onUpdate_.reset();
     hasOnUpdate_ = false;
     onComplete_.reset();

@@ -1,11 +1,16 @@
 #pragma once
 // TweenCore: the state of one tween, shared by the manager's list and every Tween handle to it.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "platform/core/AnimationCurve.h"
 #include "platform/core/Object.h"
+#include "platform/core/SmallPool.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TweenCallback.h"
 #include "platform/tween/TweenDriver.h"
@@ -16,11 +21,31 @@ class TweenCore {
   public:
     using Callback = TweenCallback::Ptr;
 
-    // A null target means the tween belongs to nothing and runs until it ends.
-    TweenCore(Object* target, float duration, std::shared_ptr<TweenDriver> driver);
+    // A null target means the tween belongs to nothing and runs until it ends. The driver comes next,
+    // with EmplaceDriver.
+    TweenCore(Object* target, float duration);
+    ~TweenCore() { DestroyDriver(); }
+    TweenCore(const TweenCore&) = delete;
+    TweenCore& operator=(const TweenCore&) = delete;
+
+    // Drivers up to this size live in the core itself, on the lines the manager's pass reads anyway;
+    // a larger one is held from a block of its own.
+    static constexpr std::size_t kDriverBytes = 56;
+    template <class D, class... A>
+    void EmplaceDriver(A&&... args) {
+        static_assert(std::is_base_of_v<TweenDriver, D>);
+        DestroyDriver();
+        if constexpr (sizeof(D) <= kDriverBytes && alignof(D) <= alignof(void*))
+            driver_ = ::new (static_cast<void*>(driverStorage_)) D(std::forward<A>(args)...);
+        else
+            driver_ = ::new (static_cast<void*>(driverStorage_))
+                HeldDriver(MakePooled<D>(std::forward<A>(args)...));
+    }
 
     // Active until it completes or is killed; a destroyed target or link makes it inactive at once.
     bool IsActive() const { return active_ && TargetAlive(); }
+    // Completed or killed (a destroyed target alone does not stop it until its next update).
+    bool Stopped() const { return !active_; }
     void Advance(float deltaTime, float unscaledDeltaTime);
     void Kill(bool complete);
     // Ends without a single callback: the callbacks may capture what was destroyed.
@@ -61,17 +86,32 @@ class TweenCore {
     void PrefetchCore() const {
         __builtin_prefetch(this);
         __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+        __builtin_prefetch(driverStorage_ + kDriverBytes - 1);
     }
-    void PrefetchRecords() const {
-        __builtin_prefetch(targetLife_);
-        __builtin_prefetch(driver_.get());
-    }
+    void PrefetchRecords() const { __builtin_prefetch(targetLife_); }
     // Then the target itself, once its record is there.
     void PrefetchTarget() const {
         if (targetLife_) __builtin_prefetch(targetLife_->object);
     }
 
   private:
+    // A driver made elsewhere, or one too large to live in the core.
+    class HeldDriver final : public TweenDriver {
+      public:
+        explicit HeldDriver(std::shared_ptr<TweenDriver> d) : d_(std::move(d)) {}
+        void Apply(float progress) override { d_->Apply(progress); }
+        void ApplyEnd() override { d_->ApplyEnd(); }
+
+      private:
+        std::shared_ptr<TweenDriver> d_;
+    };
+
+    void DestroyDriver() {
+        if (TweenDriver* d = driver_) {
+            driver_ = nullptr;
+            d->~TweenDriver();
+        }
+    }
     float Progress(float t) const;
     void Finish(bool natural);
     // Runs a callback from a copy of its pointer: the callback may replace itself or kill the tween.
@@ -85,7 +125,7 @@ class TweenCore {
     template <class F>
     void RunDriver(F&& f);
 
-    // What every frame reads comes first, in the first two lines of the cache (PrefetchCore).
+    // What every frame reads comes first, the driver with it (PrefetchCore).
     bool active_ = true;
     bool unscaled_ = false;
     bool applying_ = false;       // the driver runs: a kill from inside it lets go of the driver after
@@ -98,10 +138,11 @@ class TweenCore {
     Life* linkLife_ = nullptr;    // link_'s record; null: linked to nothing but the target
     double elapsed_ = 0;          // double: sixty 1/60 s frames make exactly one second
     double delayLeft_ = 0;
-    std::shared_ptr<TweenDriver> driver_;
+    TweenDriver* driver_ = nullptr;  // in driverStorage_; null once let go of
+    std::uint64_t* endings_ = nullptr;
+    alignas(void*) unsigned char driverStorage_[kDriverBytes];
     std::shared_ptr<const AnimationCurve> curve_;
     Callback onUpdate_;
-    std::uint64_t* endings_ = nullptr;
     std::shared_ptr<Life> target_;
     std::shared_ptr<Life> link_;
     Callback onComplete_, onKill_;

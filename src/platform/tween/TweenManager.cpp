@@ -36,10 +36,6 @@ TweenManager& TweenManager::Current() {
     return World::Current().Get<TweenManager>();
 }
 
-Tween TweenManager::Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver) {
-    return Current().Add(MakePooled<TweenCore>(target, duration, std::move(driver)));
-}
-
 Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
     core->CountEndingsIn(&endings_);
     tweens_.push_back(core);
@@ -59,9 +55,12 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     // Index and size taken up front: callbacks may add tweens (they wait for the next update).
     const std::size_t count = tweens_.size();
     const bool paused = World::HasCurrent() && World::Current().Paused();
+    // Endings between passes (kills from outside) have no known place: Compact then reads the whole list.
+    compactFrom_ = endings_ == compactedAt_ ? count : 0;
+    placedEndings_ = endings_;
     for (std::size_t i = 0; i < count; ++i) {
-        // The tweens live apart in memory: the pass asks for the core a few tweens ahead, then for
-        // what that core points at (the target's life record, the driver) once the core is there.
+        // The tweens live apart in memory: the pass asks for the core (with its driver) a few tweens
+        // ahead, then for the target's life record once the core is there.
         if (i + kCoreAhead < count) tweens_[i + kCoreAhead]->PrefetchCore();
         if (i + kRecordsAhead < count) tweens_[i + kRecordsAhead]->PrefetchRecords();
         if (i + kTargetAhead < count) tweens_[i + kTargetAhead]->PrefetchTarget();
@@ -70,9 +69,13 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         TweenCore* const core = tweens_[i].get();
         // Paused: scaled tweens get no time anyway; unscaled ones outside the menu wait as well.
         if (paused && core->TargetLife() && !InUnpausedGroup(core->TargetLife()->object)) {
-            if (!core->IsActive()) ++endings_;  // its target went while it waits: it leaves at Compact
+            if (!core->IsActive()) {  // its target went while it waits: it leaves at Compact
+                ++endings_;
+                NoteEndingAt(i);
+            }
             continue;
         }
+        const std::uint64_t before = endings_;
         // Like a component's Update: one failing callback is logged, a scene fault stops the frame.
         try {
             core->Advance(deltaTime, unscaledDeltaTime);
@@ -81,17 +84,30 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         } catch (const std::exception& e) {
             Log::Error(std::string("tween callback: ") + e.what());
         }
+        // One ending, and this tween is the one that stopped: its place is known. Any other ending (a
+        // callback killing another tween) stays unplaced.
+        if (endings_ - before == 1 && core->Stopped()) NoteEndingAt(i);
     }
+}
+
+void TweenManager::NoteEndingAt(std::size_t index) {
+    compactFrom_ = std::min(compactFrom_, index);
+    ++placedEndings_;
 }
 
 void TweenManager::Compact() {
     if (endings_ == compactedAt_) return;
+    // Every ending of the pass placed: the tweens before the first of them all still run (or went
+    // with a target destroyed after their turn, which their next update finds).
+    const std::size_t from = endings_ == placedEndings_ ? std::min(compactFrom_, tweens_.size()) : 0;
     // One pass: an ended tween lets go of its handlers (a destroyed target: no callbacks) and leaves.
-    std::erase_if(tweens_, [](const auto& core) {
-        if (core->IsActive()) return false;
-        core->KillQuietly();
-        return true;
-    });
+    const auto kept = std::remove_if(tweens_.begin() + static_cast<std::ptrdiff_t>(from), tweens_.end(),
+                                     [](const auto& core) {
+                                         if (core->IsActive()) return false;
+                                         core->KillQuietly();
+                                         return true;
+                                     });
+    tweens_.erase(kept, tweens_.end());
     compactedAt_ = endings_;
 }
 

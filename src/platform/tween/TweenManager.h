@@ -4,16 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "platform/core/SmallPool.h"
 #include "platform/core/World.h"
 #include "platform/tween/Tween.h"
+#include "platform/tween/TweenCore.h"
 #include "platform/tween/TweenDriver.h"
 
 namespace Engine {
 
 class Object;
-class TweenCore;
 
 class TweenManager final : public System {
   public:
@@ -27,8 +29,14 @@ class TweenManager final : public System {
     static TweenManager& Current();
 
     // Starts a tween on the current World's manager: the factories (DOMove, DOFade, ...) end here.
-    // The driver is only called while `target` is alive; a null target never dies.
-    static Tween Start(Object* target, float duration, std::shared_ptr<TweenDriver> driver);
+    // Its driver is a `D` made from `args`, kept in the tween itself. The driver is only called while
+    // `target` is alive; a null target never dies.
+    template <class D, class... A>
+    static Tween Start(Object* target, float duration, A&&... args) {
+        auto core = MakePooled<TweenCore>(target, duration);
+        core->EmplaceDriver<D>(std::forward<A>(args)...);
+        return Current().Add(std::move(core));
+    }
 
     void Update(float deltaTime, float unscaledDeltaTime);
     void AfterUpdate() override;
@@ -40,6 +48,8 @@ class TweenManager final : public System {
     std::size_t ActiveCount() const;
 
   private:
+    // A tween at `index` stopped in this pass.
+    void NoteEndingAt(std::size_t index);
     void Compact();
 
     std::vector<std::shared_ptr<TweenCore>> tweens_;
@@ -48,6 +58,10 @@ class TweenManager final : public System {
     // next update; destroys come at the end of a frame, between passes.)
     std::uint64_t endings_ = 0;
     std::uint64_t compactedAt_ = 0;
+    // Where in the list the pass saw its first ending, and how many of its endings it placed: when
+    // it placed them all, Compact starts there instead of at the front.
+    std::size_t compactFrom_ = 0;
+    std::uint64_t placedEndings_ = 0;
     World& world_;
     bool updating_ = false;
 };
