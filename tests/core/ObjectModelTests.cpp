@@ -268,6 +268,78 @@ TEST_F(ObjectModel, DestroyingAParentTakesItsChildrenAndTheirComponents) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "child.OnDestroy"), calls.end());
 }
 
+namespace {
+// Runs the test's action when its object is destroyed.
+class OnDestroyHook : public Component {
+    AR_COMPONENT(OnDestroyHook)
+  public:
+    std::function<void()> action;
+
+  protected:
+    void OnDestroy() override {
+        if (action) action();
+    }
+};
+}  // namespace
+
+// A destroyed tree is disabled as a whole first; what an OnDestroy on the way down brings to life in
+// it (a component enabled or added, an enabled object moved in) is still disabled before it goes.
+TEST_F(ObjectModel, WhatAnOnDestroyEnablesInADyingTreeIsDisabledBeforeItGoes) {
+    struct Case {
+        const char* name;
+        bool grandEnabled;
+        std::function<void(GameObject& child, GameObject& grandchild, GameObject& outsider)> act;
+        std::vector<std::string> ends;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changes",
+         true,
+         [](GameObject&, GameObject&, GameObject&) {},
+         {"root.OnDisable", "child.OnDisable", "grand.OnDisable", "root.OnDestroy", "child.OnDestroy",
+          "grand.OnDestroy"}},
+        {"a disabled component enabled",
+         false,
+         [](GameObject&, GameObject& g, GameObject&) { g.GetComponent<Recorder>()->SetEnabled(true); },
+         {"root.OnDisable", "child.OnDisable", "root.OnDestroy", "grand.OnDisable", "child.OnDestroy",
+          "grand.OnDestroy"}},
+        {"a component added",
+         false,
+         [](GameObject&, GameObject& g, GameObject&) { g.AddComponent<Recorder>()->tag = "added"; },
+         {"root.OnDisable", "child.OnDisable", "root.OnDestroy", "added.OnDisable", "child.OnDestroy",
+          "grand.OnDestroy", "added.OnDestroy"}},
+        {"an enabled object moved in",
+         false,
+         [](GameObject& c, GameObject&, GameObject& o) { o.transform().SetParent(&c.transform()); },
+         {"root.OnDisable", "child.OnDisable", "root.OnDestroy", "out.OnDisable", "child.OnDestroy",
+          "grand.OnDestroy", "out.OnDestroy"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GameObject* root = world.CreateObject("root");
+        GameObject* child = world.CreateObject("child", &root->transform());
+        GameObject* grand = world.CreateObject("grand", &child->transform());
+        GameObject* outsider = world.CreateObject("outsider");
+        root->AddComponent<Recorder>()->tag = "root";
+        child->AddComponent<Recorder>()->tag = "child";
+        Recorder* g = grand->AddComponent<Recorder>();
+        g->tag = "grand";
+        g->SetEnabled(k.grandEnabled);
+        outsider->AddComponent<Recorder>()->tag = "out";
+        root->AddComponent<OnDestroyHook>()->action = [&k, child, grand, outsider] {
+            k.act(*child, *grand, *outsider);
+        };
+        Ref<GameObject> moved = outsider;
+        Frames(1);
+        TakeEnds();
+        world.Destroy(root);
+        Frames(1);
+        EXPECT_EQ(TakeEnds(), k.ends);
+        if (moved) world.Destroy(moved.Get());
+        Frames(1);
+        TakeEnds();
+    }
+}
+
 TEST_F(ObjectModel, FindAndComponentLookups) {
     GameObject* root = world.CreateObject("Root");
     GameObject* a = world.CreateObject("A", &root->transform());

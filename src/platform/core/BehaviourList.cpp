@@ -171,12 +171,6 @@ std::vector<BehaviourList::Entry>::iterator BehaviourList::Locate(const Componen
 
 void BehaviourList::Refresh(GameObject& x, bool deep, bool collect) {
     if (stale_) return;
-    if (!ChainOf(x)) {
-        // Not reachable from this World's roots: nothing of it can be listed, unless the trees were
-        // changed behind the list's back; a walk settles it.
-        Invalidate();
-        return;
-    }
     fresh_.clear();
     if (collect && x.activeInHierarchy()) {
         if (deep)
@@ -184,9 +178,16 @@ void BehaviourList::Refresh(GameObject& x, bool deep, bool collect) {
         else
             CollectOwn(x, fresh_);
     }
-    // Its entries are together, from the first of its listed components on.
+    // Its entries are together, from the first of its listed components on. A tree with none listed
+    // and none to list (an effect, a plain sprite) has no place to find.
     const Component* listed = FirstListed(x, deep);
     if (!listed && fresh_.empty()) return;
+    if (!ChainOf(x)) {
+        // Not reachable from this World's roots: nothing of it can be listed, unless the trees were
+        // changed behind the list's back; a walk settles it.
+        Invalidate();
+        return;
+    }
     const auto first = Locate(listed);
     auto last = first;
     while (last != entries_.end() &&

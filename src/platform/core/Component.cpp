@@ -26,6 +26,7 @@ void Component::SetEnabled(bool enabled) {
     const auto life = LifeRecord();
     if (enabled && !enableCalled_) {
         enableCalled_ = true;
+        ++enablesDelivered;
         OnEnable();
     } else if (!enabled && enableCalled_) {
         enableCalled_ = false;

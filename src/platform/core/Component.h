@@ -78,6 +78,9 @@ class Component : public Object {
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable delivered without a matching OnDisable
+    // Counts every OnEnable delivered (each setting of enableCalled_). Only ever counts up: a reader
+    // compares two readings, so there is nothing to reset.
+    static inline std::uint64_t enablesDelivered = 0;
     bool wantsUpdate_ = true;
     bool isClipPlayer_ = false;   // an Animation: found by the animation system without a cast
     bool listed_ = false;         // in its World's BehaviourList

@@ -114,6 +114,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
         raw->Awake();
         if (raw->Enabled() && !raw->enableCalled_ && activeInHierarchy()) {
             raw->enableCalled_ = true;
+            ++Component::enablesDelivered;
             raw->OnEnable();
         }
         if (life->object) BehaviourList::Changed(*this, false);
@@ -155,6 +156,7 @@ void GameObject::ActivateTree() {
         if (!life->object || !activeInHierarchy()) return;
         if (cl->object && c->Enabled() && !c->enableCalled_) {
             c->enableCalled_ = true;
+            ++Component::enablesDelivered;
             c->OnEnable();
         }
         if (!life->object || !activeInHierarchy()) return;
@@ -190,7 +192,20 @@ void GameObject::DeliverDeactivation() {
 }
 
 void GameObject::DeliverDestroy() {
-    DeliverDeactivation();
+    DeliverDestroy(nullptr);
+}
+
+void GameObject::DeliverDestroy(const Calm* above) {
+    // A tree deactivated whole has nothing enabled left in it until some OnEnable is delivered or the
+    // trees change (a move, an object made or destroyed, an activity or enabling): while neither
+    // happened since the deactivation of a tree holding this one, the walk of this subtree for what
+    // to disable would find nothing (a destroyed tree of depth d was walked d times over).
+    const Calm now{Component::enablesDelivered, stateVersion_};
+    const Calm* calm = above;
+    if (!above || above->enables != now.enables || above->state != now.state) {
+        DeliverDeactivation();
+        calm = &now;
+    }
     for (auto& c : components_) {
         c->LifeRecord()->destroyRequested = true;
         if (c->awoken_) {
@@ -201,7 +216,7 @@ void GameObject::DeliverDestroy() {
     LifeRecord()->destroyRequested = true;
     const auto children = transform_->Children();
     for (Transform* child : children)
-        child->gameObject().DeliverDestroy();
+        child->gameObject().DeliverDestroy(calm);
 }
 
 void GameObject::RemoveComponent(Component* c) {

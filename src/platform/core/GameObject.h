@@ -163,6 +163,12 @@ class GameObject : public Object {
     void CacheActive() const;
     // Whether a component of the subtree has had OnEnable without OnDisable.
     bool AnyEnableDelivered() const;
+    // What the counters read just before a deactivation of a whole tree.
+    struct Calm {
+        std::uint64_t enables;
+        std::uint64_t state;
+    };
+    void DeliverDestroy(const Calm* above);
     void ActivateTree();
 
     static std::uint64_t liveVersion_;

@@ -27,7 +27,9 @@ void AssetDatabase::Clear() {
 
 const PrefabTemplate& AssetDatabase::TemplateOf(const std::shared_ptr<const PrefabAsset>& prefab) {
     Template& t = templates_[prefab.get()];
-    if (t.built && t.prefab.lock() == prefab) return *t.built;
+    // While the asset it was built from lives, no other asset can be at its address: the entry is
+    // this asset's (the same answer as comparing a locked copy, without the counted copy).
+    if (t.built && !t.prefab.expired()) return *t.built;
     t.built.reset();
     t.prefab = prefab;
     try {
@@ -49,7 +51,7 @@ std::size_t AssetDatabase::BuildPrefabTemplates() {
                 prefabs.push_back(std::static_pointer_cast<const PrefabAsset>(asset));
         for (const auto& prefab : prefabs) {
             const auto it = templates_.find(prefab.get());
-            if (it != templates_.end() && it->second.built && it->second.prefab.lock() == prefab) continue;
+            if (it != templates_.end() && it->second.built && !it->second.prefab.expired()) continue;
             TemplateOf(prefab);
             ++built;
             more = true;

@@ -27,7 +27,9 @@ void PrefabBase::Load(AssetDatabase& assets, const std::string& relativePath) {
 }
 
 GameObject* Instantiate(const PrefabBase& prefab, Transform* parent) {
-    const std::shared_ptr<const PrefabAsset> asset = prefab.asset();  // kept alive while building
+    // Not a counted copy: the field's asset keeps the file alive while the copy is made (which runs
+    // no game code), and nothing reads it once the copy wakes (its Awake may set the field again).
+    const std::shared_ptr<const PrefabAsset>& asset = prefab.asset();
     if (!asset) throw SceneFault("Instantiate: the prefab field is not set");
     if (!World::HasCurrent()) throw SceneFault("Instantiate '" + asset->path + "': no World is running");
     World& world = World::Current();
