@@ -404,6 +404,59 @@ TEST(Physics, ChildCollidersBecomeFixturesOfTheBodyAbove) {
     EXPECT_NEAR(root.transform().position().y, 1.6f, 0.02f);
 }
 
+// A body that comes after its colliders takes over those on its object and below, down to the next
+// body, and only those; when it goes, they return to the body above or become static.
+TEST(Physics, ABodyEnabledLaterTakesOnlyTheCollidersBelowIt) {
+    TestWorld w;
+    auto& top = w.Object("Top", {0, 0});
+    Body(top);
+    top.SetActive(true);
+    auto& mid = w.Object("Mid", {1, 0}, &top.transform());
+    auto& own = Box(mid, {1, 1});
+    auto& low = w.Object("Low", {1, 0}, &mid.transform());
+    auto& lowBox = Box(low, {1, 1});
+    auto& deep = w.Object("Deep", {1, 0}, &low.transform());
+    Body(deep);
+    auto& deepBox = Box(deep, {1, 1});
+    auto& side = w.Object("Side", {0, 5});
+    auto& sideBox = Box(side, {1, 1});
+    auto& loose = w.Object("Loose", {5, 5});
+    auto& looseBox = Box(loose, {1, 1});
+    for (Engine::GameObject* go : {&mid, &low, &deep, &side, &loose})
+        go->SetActive(true);
+    auto* topBody = top.GetComponent<Rigidbody2D>();
+    auto* deepBody = deep.GetComponent<Rigidbody2D>();
+    ASSERT_EQ(own.attachedRigidbody(), topBody);
+    ASSERT_EQ(lowBox.attachedRigidbody(), topBody);
+    ASSERT_EQ(looseBox.attachedRigidbody(), nullptr);
+
+    auto* midBody = &Body(mid);  // added to an active object
+    w.RunSteps(1);
+    EXPECT_EQ(own.attachedRigidbody(), midBody);
+    EXPECT_EQ(lowBox.attachedRigidbody(), midBody);
+    EXPECT_EQ(deepBox.attachedRigidbody(), deepBody);
+    EXPECT_EQ(sideBox.attachedRigidbody(), nullptr);
+    EXPECT_EQ(looseBox.attachedRigidbody(), nullptr);
+    EXPECT_TRUE(own.IsSimulated() && lowBox.IsSimulated());
+
+    // A static collider under an object that gains a body becomes its fixture.
+    auto* looseBody = &Body(loose);
+    w.RunSteps(1);
+    EXPECT_EQ(looseBox.attachedRigidbody(), looseBody);
+    EXPECT_EQ(sideBox.attachedRigidbody(), nullptr);
+
+    midBody->SetEnabled(false);
+    w.RunSteps(1);
+    EXPECT_EQ(own.attachedRigidbody(), topBody);
+    EXPECT_EQ(lowBox.attachedRigidbody(), topBody);
+    EXPECT_EQ(deepBox.attachedRigidbody(), deepBody);
+    looseBody->SetEnabled(false);
+    w.RunSteps(1);
+    EXPECT_EQ(looseBox.attachedRigidbody(), nullptr);
+    EXPECT_TRUE(looseBox.IsSimulated());
+    EXPECT_TRUE(w.Errors().empty());
+}
+
 TEST(Physics, DegenerateShapesAreRefusedAtLoadOrReported) {
     TestWorld w;
     auto& flat = w.Object("Flat", {0, 0});
