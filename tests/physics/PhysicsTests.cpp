@@ -301,6 +301,47 @@ TEST(Physics, ChangesMadeBetweenStepsReachBox2D) {
     }
 }
 
+// A collider's shape is kept in the frame of its body (its own static one when it has no Rigidbody2D).
+// Turned, moved without turning, turned back: after each step the long box lies where the transforms
+// put it, found by a probe at one end and missed by one across.
+TEST(Physics, CollidersFollowTheirBodysTurnsAndMoves) {
+    struct Pose {
+        float degrees;
+        Vector2 at;
+    };
+    const std::vector<Pose> poses{{90, {0, 0}}, {90, {5, 0}}, {90, {5, 3}}, {0, {5, 3}}, {-90, {-2, 1}}};
+    for (const bool onABody : {true, false}) {
+        TestWorld w;
+        auto& holder = w.Object("Holder", {0, 0});
+        if (onABody) Body(holder).bodyType = Engine::RigidbodyType2D::Kinematic;
+        holder.SetActive(true);
+        // The box: 2 long on x, its centre 2 along the holder's x (the child's place, or its offset).
+        auto& part = onABody ? w.Object("Part", {2, 0}, &holder.transform()) : holder;
+        auto& box = Box(part, {2, 0.5f});
+        if (!onABody) box.offset = {2, 0};
+        part.SetActive(true);
+        w.RunSteps(2);
+        for (const Pose& pose : poses) {
+            holder.transform().SetLocalEulerZ(pose.degrees);
+            holder.transform().SetLocalPosition(pose.at);
+            w.RunSteps(1);
+            const float r = pose.degrees * Engine::Mathf::Deg2Rad;
+            const Vector2 along{std::cos(r), std::sin(r)}, across{-along.y, along.x};
+            const Vector2 centre = pose.at + along * 2;
+            const std::string what = std::string(onABody ? "body" : "static") + " at " +
+                                     std::to_string(pose.degrees) + " degrees, " + std::to_string(pose.at.x) +
+                                     ", " + std::to_string(pose.at.y);
+            const auto found = [&](Vector2 p) {
+                const auto hits = Engine::Physics2D::OverlapCircleAll(p, 0.05f);
+                return std::find(hits.begin(), hits.end(), &box) != hits.end();
+            };
+            EXPECT_TRUE(found(centre + along * 0.9f)) << what;
+            EXPECT_FALSE(found(centre + across * 0.9f)) << what;
+            EXPECT_EQ(box.attachedRigidbody() != nullptr, onABody) << what;
+        }
+    }
+}
+
 TEST(Physics, StaticCollidersFollowEveryChangeWithoutAStepBetween) {
     // A wall of each kind around x = 0, steady for a few steps and read by a ray; then one change, seen
     // by the next ray along y = 0 from x = -10 (a query brings Box2D up to date as a step does) and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -79,8 +80,11 @@ void Guarded(Component& c, F&& f) {
     }
 }
 
-Affine2D Frame(const Transform& t) {
-    return Affine2D::Trs(t.position().XY(), t.eulerZ(), {1, 1});
+bool SameBits(float a, float b) {
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 }  // namespace
@@ -278,10 +282,20 @@ void PhysicsWorld::Impl::Detach(Collider2D& c) {
     if (rb && rb->body_) ApplyMass(*rb);
 }
 
-void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s,
+void PhysicsWorld::Impl::ShapeKey(Collider2D& c, const Collider2D::LocalShape& s,
                                   PooledVector<float>& key) const {
+    // The inverse of the body's frame (its world position and turn, unscaled). Its 2x2 part depends on
+    // the turn alone, so it is kept until the turn changes: a body that only moves needs no divisions.
     const Transform& frameOf = c.attached_ ? c.attached_->transform() : c.transform();
-    const Affine2D m = Frame(frameOf).Inverse() * c.transform().LocalToWorld();
+    const Vector2 at = frameOf.position().XY();
+    const float degrees = frameOf.eulerZ();
+    if (!c.frameKept_ || !SameBits(degrees, c.frameDegrees_)) {
+        c.frameInverse_ = Affine2D::Trs({0, 0}, degrees, {1, 1}).LinearInverse();
+        c.frameDegrees_ = degrees;
+        c.frameKept_ = true;
+    }
+    const Affine2D frame{1, 0, 0, 1, at.x, at.y};  // only its translation is read
+    const Affine2D m = frame.InverseWith(c.frameInverse_) * c.transform().LocalToWorld();
     // Written in place: the key keeps its storage from step to step.
     key.resize(s.circle ? 7 : 4 + 2 * s.points.size());
     float* k = key.data();
