@@ -238,6 +238,61 @@ TEST(Physics, TransformsAndBodiesFollowEachOther) {
     EXPECT_NEAR(Engine::Physics2D::RaycastAll({25, 0}, {1, 0}, 10).at(0).point.x, 28, 1e-3);
 }
 
+// A body at rest is written back to its transform only when something changed; after each change and
+// one step, the transform stands where the body is.
+TEST(Physics, ATransformAtRestFollowsEveryChangeOfItsBody) {
+    using Go = Engine::GameObject;
+    struct Case {
+        const char* what;
+        std::function<void(TestWorld&, Go& holder, Rigidbody2D&)> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](TestWorld&, Go&, Rigidbody2D&) {}},
+        {"its parent moved and turned",
+         [](TestWorld&, Go& h, Rigidbody2D&) {
+             h.transform().SetLocalPosition({-3, 2, 0});
+             h.transform().SetLocalEulerZ(40);
+         }},
+        {"pushed by Box2D",
+         [](TestWorld&, Go&, Rigidbody2D& rb) {
+             rb.SetVelocity({3, -1});
+         }},
+        {"turned by Box2D while its rotation was frozen, then freed",
+         [](TestWorld& w, Go&, Rigidbody2D& rb) {
+             rb.SetAngularVelocity(90);
+             w.RunSteps(10);
+             rb.SetAngularVelocity(0);
+             w.RunSteps(3);
+             rb.freezeRotation = false;
+         }},
+        {"moved while switched off",
+         [](TestWorld&, Go&, Rigidbody2D& rb) {
+             rb.SetEnabled(false);
+             rb.transform().SetLocalPosition({4, 0, 0});
+             rb.SetEnabled(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        auto& holder = w.Object("Holder", {1, 1});
+        holder.SetActive(true);
+        auto& mover = w.Object("Mover", {2, 0}, &holder.transform());
+        auto& rb = Body(mover);
+        Box(mover, {1, 1});
+        mover.SetActive(true);
+        w.RunSteps(3);
+        c.change(w, holder, rb);
+        w.RunSteps(1);
+        const Engine::Transform& t = mover.transform();
+        EXPECT_NEAR(t.position().x, rb.position().x, 1e-4) << c.what;
+        EXPECT_NEAR(t.position().y, rb.position().y, 1e-4) << c.what;
+        EXPECT_NEAR(t.eulerZ(), rb.rotation(), 1e-3) << c.what;
+        w.RunSteps(2);
+        EXPECT_NEAR(t.position().x, rb.position().x, 1e-4) << c.what << ", later";
+        EXPECT_NEAR(t.eulerZ(), rb.rotation(), 1e-3) << c.what << ", later";
+    }
+}
+
 TEST(Physics, ChangesMadeBetweenStepsReachBox2D) {
     // A wall (static, under a plain parent) and a box fixture on a child of a body, both steady for a
     // few steps first; then one change each, seen by a ray along y = 0 from x = -10.

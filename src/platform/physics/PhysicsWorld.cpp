@@ -201,6 +201,7 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     rb.syncedPosition_ = p;
     rb.syncedAngle_ = angle;
     rb.syncedVersion_ = t.WorldVersion();
+    rb.copiedVersion_ = 0;
     rb.appliedType_ = rb.bodyType;
     rb.appliedFreeze_ = rb.freezeRotation;
     // Colliders below it that were static, or on a body further up, now belong to it. Only those on
@@ -489,17 +490,31 @@ void PhysicsWorld::Impl::CopyBack() {
         b2Body* b = rb->body_;
         if (!b || b->GetType() == b2_staticBody || !b->IsAwake()) continue;
         Transform& t = rb->transform();
-        const Vector2 p = FromB2(b->GetPosition());
+        // Box2D left the body where it was last copied and nothing moved the transform since (nor
+        // anything above it): the writes below would change nothing, so a body at rest costs a look.
+        const b2Vec2 at = b->GetPosition();
+        const float angle = b->GetAngle();
+        if (rb->copiedVersion_ != 0 && rb->copiedVersion_ == t.WorldVersion() &&
+            rb->copiedFreeze_ == rb->freezeRotation && SameBits(at.x, rb->copiedAt_.x) &&
+            SameBits(at.y, rb->copiedAt_.y) && SameBits(angle, rb->copiedAngle_)) {
+            rb->watch_.stale = false;
+            continue;
+        }
+        const Vector2 p = FromB2(at);
         t.SetPosition({p.x, p.y, t.position().z});
         if (!rb->freezeRotation) {
             const float parent = t.parent() ? t.parent()->eulerZ() : 0.0f;
-            t.SetLocalEulerZ(b->GetAngle() * Mathf::Rad2Deg - parent);
+            t.SetLocalEulerZ(angle * Mathf::Rad2Deg - parent);
         }
         // Read back what the transform now says, so that only a move by the game differs next time.
         rb->syncedPosition_ = t.position().XY();
         rb->syncedAngle_ = t.eulerZ();
         rb->watch_.stale = false;
         rb->syncedVersion_ = t.WorldVersion();
+        rb->copiedVersion_ = rb->syncedVersion_;
+        rb->copiedAt_ = {at.x, at.y};
+        rb->copiedAngle_ = angle;
+        rb->copiedFreeze_ = rb->freezeRotation;
     }
 }
 
