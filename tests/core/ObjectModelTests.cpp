@@ -462,8 +462,8 @@ TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
 }
 
 TEST_F(ObjectModel, MatricesFollowEveryTurnToTheBit) {
-    // A transform keeps the sine and cosine of its turn while it moves: every turn, a turn back to
-    // an angle it had, and the two zeros (whose sines differ in sign) must reach its matrix.
+    // Every turn, a turn back to an angle it had, and the two zeros (whose sines differ in sign) must
+    // reach the remembered matrices exactly as a fresh composition gives them.
     GameObject* root = world.CreateObject("root");
     GameObject* leaf = world.CreateObject("leaf", &root->transform());
     leaf->transform().SetLocalPosition({1, 2, 0});

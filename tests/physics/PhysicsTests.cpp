@@ -238,8 +238,8 @@ TEST(Physics, TransformsAndBodiesFollowEachOther) {
     EXPECT_NEAR(Engine::Physics2D::RaycastAll({25, 0}, {1, 0}, 10).at(0).point.x, 28, 1e-3);
 }
 
-// A body at rest is written back to its transform only when something changed; after each change and
-// one step, the transform stands where the body is.
+// A body at rest under a parent, then one change from either side; after one step, and later, the
+// transform stands where the body is.
 TEST(Physics, ATransformAtRestFollowsEveryChangeOfItsBody) {
     using Go = Engine::GameObject;
     struct Case {

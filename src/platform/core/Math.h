@@ -72,18 +72,11 @@ struct Rect {
 // 2D affine map: p' = (a*x + c*y + tx, b*x + d*y + ty).
 struct Affine2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    // The cosine and sine of a turn, kept by a caller whose angle changes less often than the rest.
-    struct Turn {
-        float cs = 1, sn = 0;
-        static Turn Of(float degrees) {
-            const float r = degrees * std::numbers::pi_v<float> / 180.0f;
-            // Most objects are not turned: cos(±0) is 1 and sin(±0) is the same zero, without the calls.
-            return {r == 0 ? 1.0f : std::cos(r), r == 0 ? r : std::sin(r)};
-        }
-    };
-    static Affine2D Trs(Vector2 t, float degrees, Vector2 s) { return Trs(t, Turn::Of(degrees), s); }
-    static constexpr Affine2D Trs(Vector2 t, Turn turn, Vector2 s) {
-        return {turn.cs * s.x, turn.sn * s.x, -turn.sn * s.y, turn.cs * s.y, t.x, t.y};
+    static Affine2D Trs(Vector2 t, float degrees, Vector2 s) {
+        const float r = degrees * std::numbers::pi_v<float> / 180.0f;
+        // Most objects are not turned: cos(±0) is 1 and sin(±0) is the same zero, without the calls.
+        const float cs = r == 0 ? 1.0f : std::cos(r), sn = r == 0 ? r : std::sin(r);
+        return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
     constexpr Affine2D operator*(const Affine2D& o) const {  // this after o
         return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
@@ -91,22 +84,12 @@ struct Affine2D {
     }
     constexpr Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     constexpr Vector2 ApplyVector(Vector2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
-    // The inverse in two parts, for a caller that keeps the first while only the translation moves:
-    // the inverse of the 2x2 part, then the whole inverse from it. The same operations as ever.
-    struct Linear {
-        float a = 1, b = 0, c = 0, d = 1;
-        bool singular = false;  // no inverse: Inverse answers the identity
-    };
-    constexpr Linear LinearInverse() const {
+    Affine2D Inverse() const {
         const float det = a * d - b * c;
-        if (det == 0) return {1, 0, 0, 1, true};
-        return {d / det, -b / det, -c / det, a / det, false};
+        if (det == 0) return {};
+        const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+        return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
     }
-    constexpr Affine2D InverseWith(const Linear& i) const {
-        if (i.singular) return {};
-        return {i.a, i.b, i.c, i.d, -(i.a * tx + i.c * ty), -(i.b * tx + i.d * ty)};
-    }
-    Affine2D Inverse() const { return InverseWith(LinearInverse()); }
 };
 
 namespace Mathf {

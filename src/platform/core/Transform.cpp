@@ -93,11 +93,7 @@ void Transform::SetLocalPosition(Vector3 p) {
 
 Affine2D Transform::LocalMatrix() const {
     const Vector3 p = localPosition();
-    if (!Same(rotation_, turnDegrees_)) {
-        turn_ = Affine2D::Turn::Of(rotation_);
-        turnDegrees_ = rotation_;
-    }
-    return Affine2D::Trs({p.x, p.y}, turn_, {scale_.x, scale_.y});
+    return Affine2D::Trs({p.x, p.y}, rotation_, {scale_.x, scale_.y});
 }
 
 void Transform::MarkStale() {

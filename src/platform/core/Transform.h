@@ -167,9 +167,6 @@ class Transform : public Component {
     std::optional<RectData> rect_;
     mutable float worldEuler_ = 0;
     mutable Affine2D worldInverse_{};
-    // The turn of rotation_ as of turnDegrees_: an object that moves without turning keeps its sine.
-    mutable float turnDegrees_ = 0;
-    mutable Affine2D::Turn turn_{};
 };
 
 }  // namespace Engine

@@ -88,10 +88,6 @@ class Collider2D : public Component, public ClipSwitchable {
     b2Fixture* fixture_ = nullptr;
     b2Body* ownBody_ = nullptr;     // the static body of a collider without a Rigidbody2D
     PooledVector<float> shapeKey_;  // what the fixture was built from
-    // The inverse turn of the body's frame for the shape key, as of frameDegrees_ (see ShapeKey).
-    bool frameKept_ = false;
-    float frameDegrees_ = 0;
-    Affine2D::Linear frameInverse_;
     bool reportedBadShape_ = false;
 };
 

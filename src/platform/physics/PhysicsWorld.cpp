@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -80,11 +79,8 @@ void Guarded(Component& c, F&& f) {
     }
 }
 
-bool SameBits(float a, float b) {
-    std::uint32_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
+Affine2D Frame(const Transform& t) {
+    return Affine2D::Trs(t.position().XY(), t.eulerZ(), {1, 1});
 }
 
 }  // namespace
@@ -201,7 +197,6 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     rb.syncedPosition_ = p;
     rb.syncedAngle_ = angle;
     rb.syncedVersion_ = t.WorldVersion();
-    rb.copiedVersion_ = 0;
     rb.appliedType_ = rb.bodyType;
     rb.appliedFreeze_ = rb.freezeRotation;
     // Colliders below it that were static, or on a body further up, now belong to it. Only those on
@@ -283,20 +278,10 @@ void PhysicsWorld::Impl::Detach(Collider2D& c) {
     if (rb && rb->body_) ApplyMass(*rb);
 }
 
-void PhysicsWorld::Impl::ShapeKey(Collider2D& c, const Collider2D::LocalShape& s,
+void PhysicsWorld::Impl::ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s,
                                   PooledVector<float>& key) const {
-    // The inverse of the body's frame (its world position and turn, unscaled). Its 2x2 part depends on
-    // the turn alone, so it is kept until the turn changes: a body that only moves needs no divisions.
     const Transform& frameOf = c.attached_ ? c.attached_->transform() : c.transform();
-    const Vector2 at = frameOf.position().XY();
-    const float degrees = frameOf.eulerZ();
-    if (!c.frameKept_ || !SameBits(degrees, c.frameDegrees_)) {
-        c.frameInverse_ = Affine2D::Trs({0, 0}, degrees, {1, 1}).LinearInverse();
-        c.frameDegrees_ = degrees;
-        c.frameKept_ = true;
-    }
-    const Affine2D frame{1, 0, 0, 1, at.x, at.y};  // only its translation is read
-    const Affine2D m = frame.InverseWith(c.frameInverse_) * c.transform().LocalToWorld();
+    const Affine2D m = Frame(frameOf).Inverse() * c.transform().LocalToWorld();
     // Written in place: the key keeps its storage from step to step.
     key.resize(s.circle ? 7 : 4 + 2 * s.points.size());
     float* k = key.data();
@@ -490,31 +475,17 @@ void PhysicsWorld::Impl::CopyBack() {
         b2Body* b = rb->body_;
         if (!b || b->GetType() == b2_staticBody || !b->IsAwake()) continue;
         Transform& t = rb->transform();
-        // Box2D left the body where it was last copied and nothing moved the transform since (nor
-        // anything above it): the writes below would change nothing, so a body at rest costs a look.
-        const b2Vec2 at = b->GetPosition();
-        const float angle = b->GetAngle();
-        if (rb->copiedVersion_ != 0 && rb->copiedVersion_ == t.WorldVersion() &&
-            rb->copiedFreeze_ == rb->freezeRotation && SameBits(at.x, rb->copiedAt_.x) &&
-            SameBits(at.y, rb->copiedAt_.y) && SameBits(angle, rb->copiedAngle_)) {
-            rb->watch_.stale = false;
-            continue;
-        }
-        const Vector2 p = FromB2(at);
+        const Vector2 p = FromB2(b->GetPosition());
         t.SetPosition({p.x, p.y, t.position().z});
         if (!rb->freezeRotation) {
             const float parent = t.parent() ? t.parent()->eulerZ() : 0.0f;
-            t.SetLocalEulerZ(angle * Mathf::Rad2Deg - parent);
+            t.SetLocalEulerZ(b->GetAngle() * Mathf::Rad2Deg - parent);
         }
         // Read back what the transform now says, so that only a move by the game differs next time.
         rb->syncedPosition_ = t.position().XY();
         rb->syncedAngle_ = t.eulerZ();
         rb->watch_.stale = false;
         rb->syncedVersion_ = t.WorldVersion();
-        rb->copiedVersion_ = rb->syncedVersion_;
-        rb->copiedAt_ = {at.x, at.y};
-        rb->copiedAngle_ = angle;
-        rb->copiedFreeze_ = rb->freezeRotation;
     }
 }
 

@@ -57,7 +57,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void BuildFixture(Collider2D& c, b2Body& body, const PooledVector<float>& key);
     // The collider's shape `s` in the frame of the body it belongs on, written into `key` (reused: a
     // step allocates nothing).
-    void ShapeKey(Collider2D& c, const Collider2D::LocalShape& s, PooledVector<float>& key) const;
+    void ShapeKey(const Collider2D& c, const Collider2D::LocalShape& s, PooledVector<float>& key) const;
     PooledVector<float> keyScratch;
     mutable Collider2D::LocalShape shapeScratch;
     void ApplyMass(Rigidbody2D& rb);

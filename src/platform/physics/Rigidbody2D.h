@@ -72,12 +72,6 @@ class Rigidbody2D : public Component {
     float syncedAngle_ = 0;
     std::uint64_t syncedVersion_ = 0;  // the transform's world version when they were taken (0: never)
     PoseWatch watch_;                  // down while the transform's world version is syncedVersion_
-    // The body's pose (metres, radians) last copied to the transform, the transform's world version
-    // right after, and whether the rotation was left out (0: nothing copied to this body yet).
-    std::uint64_t copiedVersion_ = 0;
-    Vector2 copiedAt_;
-    float copiedAngle_ = 0;
-    bool copiedFreeze_ = false;
     // Settings as last given to Box2D.
     RigidbodyType2D appliedType_ = RigidbodyType2D::Dynamic;
     bool appliedFreeze_ = false;
