@@ -2,6 +2,8 @@
 // lookups, time stepping.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -426,9 +428,15 @@ TEST_F(ObjectModel, RandomRangesAndSeeding) {
 
 namespace {
 
-// The world matrix composed afresh from the local ones, with nothing remembered.
+// The local matrix made afresh from the local values.
+Affine2D FreshLocal(const Transform& t) {
+    const Vector3 p = t.localPosition(), s = t.localScale();
+    return Affine2D::Trs({p.x, p.y}, t.localEulerZ(), {s.x, s.y});
+}
+
+// The world matrix composed afresh from the local values, with nothing remembered.
 Affine2D Composed(const Transform& t) {
-    return t.parent() ? Composed(*t.parent()) * t.LocalMatrix() : t.LocalMatrix();
+    return t.parent() ? Composed(*t.parent()) * FreshLocal(t) : FreshLocal(t);
 }
 
 void ExpectSameMatrix(const Affine2D& got, const Affine2D& want, const std::string& what) {
@@ -523,6 +531,38 @@ TEST_F(ObjectModel, RememberedWorldValuesFollowEveryChangeAboveThem) {
         EXPECT_EQ(leaf.WorldVersion(), settled) << what << ": reading changes nothing";
         scene->DestroyAll();
     }
+}
+
+TEST_F(ObjectModel, MatricesFollowEveryTurnToTheBit) {
+    // Every turn, a turn back to an angle it had, and the two zeros (whose sines differ in sign) must
+    // reach the remembered matrices exactly as a fresh composition gives them.
+    GameObject* root = world.CreateObject("root");
+    GameObject* leaf = world.CreateObject("leaf", &root->transform());
+    leaf->transform().SetLocalPosition({1, 2, 0});
+    leaf->transform().SetLocalScale({2, 0.5f, 1});
+    const auto bits = [](const Affine2D& m) {
+        std::array<std::uint32_t, 6> out{};
+        const float v[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+        std::memcpy(out.data(), v, sizeof v);
+        return out;
+    };
+    struct Step {
+        const char* what;
+        float degrees;
+        Vector3 at;
+    };
+    const std::vector<Step> steps{{"turned", 30, {1, 2, 0}},      {"moved", 30, {-4, 3, 0}},
+                                  {"turned back", 0, {-4, 3, 0}}, {"to minus zero", -0.0f, {-4, 3, 0}},
+                                  {"to zero", 0, {5, 5, 0}},      {"turned again", 30, {5, 5, 0}},
+                                  {"half round", -180, {0, 0, 0}}};
+    for (Transform* t : {&leaf->transform(), &root->transform()})
+        for (const Step& step : steps) {
+            const std::string what = t->gameObject().name() + " " + step.what;
+            t->SetLocalEulerZ(step.degrees);
+            t->SetLocalPosition(step.at);
+            EXPECT_EQ(bits(leaf->transform().LocalToWorld()), bits(Composed(leaf->transform()))) << what;
+            EXPECT_EQ(bits(t->LocalMatrix()), bits(FreshLocal(*t))) << what;
+        }
 }
 
 TEST_F(ObjectModel, APoseWatchIsRaisedByEveryChangeThatReachesTheWatchedPose) {

@@ -238,6 +238,61 @@ TEST(Physics, TransformsAndBodiesFollowEachOther) {
     EXPECT_NEAR(Engine::Physics2D::RaycastAll({25, 0}, {1, 0}, 10).at(0).point.x, 28, 1e-3);
 }
 
+// A body at rest under a parent, then one change from either side; after one step, and later, the
+// transform stands where the body is.
+TEST(Physics, ATransformAtRestFollowsEveryChangeOfItsBody) {
+    using Go = Engine::GameObject;
+    struct Case {
+        const char* what;
+        std::function<void(TestWorld&, Go& holder, Rigidbody2D&)> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](TestWorld&, Go&, Rigidbody2D&) {}},
+        {"its parent moved and turned",
+         [](TestWorld&, Go& h, Rigidbody2D&) {
+             h.transform().SetLocalPosition({-3, 2, 0});
+             h.transform().SetLocalEulerZ(40);
+         }},
+        {"pushed by Box2D",
+         [](TestWorld&, Go&, Rigidbody2D& rb) {
+             rb.SetVelocity({3, -1});
+         }},
+        {"turned by Box2D while its rotation was frozen, then freed",
+         [](TestWorld& w, Go&, Rigidbody2D& rb) {
+             rb.SetAngularVelocity(90);
+             w.RunSteps(10);
+             rb.SetAngularVelocity(0);
+             w.RunSteps(3);
+             rb.freezeRotation = false;
+         }},
+        {"moved while switched off",
+         [](TestWorld&, Go&, Rigidbody2D& rb) {
+             rb.SetEnabled(false);
+             rb.transform().SetLocalPosition({4, 0, 0});
+             rb.SetEnabled(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        auto& holder = w.Object("Holder", {1, 1});
+        holder.SetActive(true);
+        auto& mover = w.Object("Mover", {2, 0}, &holder.transform());
+        auto& rb = Body(mover);
+        Box(mover, {1, 1});
+        mover.SetActive(true);
+        w.RunSteps(3);
+        c.change(w, holder, rb);
+        w.RunSteps(1);
+        const Engine::Transform& t = mover.transform();
+        EXPECT_NEAR(t.position().x, rb.position().x, 1e-4) << c.what;
+        EXPECT_NEAR(t.position().y, rb.position().y, 1e-4) << c.what;
+        EXPECT_NEAR(t.eulerZ(), rb.rotation(), 1e-3) << c.what;
+        w.RunSteps(2);
+        EXPECT_NEAR(t.position().x, rb.position().x, 1e-4) << c.what << ", later";
+        EXPECT_NEAR(t.eulerZ(), rb.rotation(), 1e-3) << c.what << ", later";
+    }
+}
+
 TEST(Physics, ChangesMadeBetweenStepsReachBox2D) {
     // A wall (static, under a plain parent) and a box fixture on a child of a body, both steady for a
     // few steps first; then one change each, seen by a ray along y = 0 from x = -10.
@@ -298,6 +353,47 @@ TEST(Physics, ChangesMadeBetweenStepsReachBox2D) {
         const auto hits = Engine::Physics2D::RaycastAll({-10, 0}, {1, 0}, 30);
         ASSERT_FALSE(hits.empty()) << c.what;
         EXPECT_NEAR(hits[0].point.x, c.hitX, 1e-3) << c.what;
+    }
+}
+
+// A collider's shape is kept in the frame of its body (its own static one when it has no Rigidbody2D).
+// Turned, moved without turning, turned back: after each step the long box lies where the transforms
+// put it, found by a probe at one end and missed by one across.
+TEST(Physics, CollidersFollowTheirBodysTurnsAndMoves) {
+    struct Pose {
+        float degrees;
+        Vector2 at;
+    };
+    const std::vector<Pose> poses{{90, {0, 0}}, {90, {5, 0}}, {90, {5, 3}}, {0, {5, 3}}, {-90, {-2, 1}}};
+    for (const bool onABody : {true, false}) {
+        TestWorld w;
+        auto& holder = w.Object("Holder", {0, 0});
+        if (onABody) Body(holder).bodyType = Engine::RigidbodyType2D::Kinematic;
+        holder.SetActive(true);
+        // The box: 2 long on x, its centre 2 along the holder's x (the child's place, or its offset).
+        auto& part = onABody ? w.Object("Part", {2, 0}, &holder.transform()) : holder;
+        auto& box = Box(part, {2, 0.5f});
+        if (!onABody) box.offset = {2, 0};
+        part.SetActive(true);
+        w.RunSteps(2);
+        for (const Pose& pose : poses) {
+            holder.transform().SetLocalEulerZ(pose.degrees);
+            holder.transform().SetLocalPosition(pose.at);
+            w.RunSteps(1);
+            const float r = pose.degrees * Engine::Mathf::Deg2Rad;
+            const Vector2 along{std::cos(r), std::sin(r)}, across{-along.y, along.x};
+            const Vector2 centre = pose.at + along * 2;
+            const std::string what = std::string(onABody ? "body" : "static") + " at " +
+                                     std::to_string(pose.degrees) + " degrees, " + std::to_string(pose.at.x) +
+                                     ", " + std::to_string(pose.at.y);
+            const auto found = [&](Vector2 p) {
+                const auto hits = Engine::Physics2D::OverlapCircleAll(p, 0.05f);
+                return std::find(hits.begin(), hits.end(), &box) != hits.end();
+            };
+            EXPECT_TRUE(found(centre + along * 0.9f)) << what;
+            EXPECT_FALSE(found(centre + across * 0.9f)) << what;
+            EXPECT_EQ(box.attachedRigidbody() != nullptr, onABody) << what;
+        }
     }
 }
 
@@ -402,6 +498,59 @@ TEST(Physics, ChildCollidersBecomeFixturesOfTheBodyAbove) {
     w.RunFrames(120);
     // The body rests on its child's box: root at 0.5 (ground top) + 0.1 + 1.
     EXPECT_NEAR(root.transform().position().y, 1.6f, 0.02f);
+}
+
+// A body that comes after its colliders takes over those on its object and below, down to the next
+// body, and only those; when it goes, they return to the body above or become static.
+TEST(Physics, ABodyEnabledLaterTakesOnlyTheCollidersBelowIt) {
+    TestWorld w;
+    auto& top = w.Object("Top", {0, 0});
+    Body(top);
+    top.SetActive(true);
+    auto& mid = w.Object("Mid", {1, 0}, &top.transform());
+    auto& own = Box(mid, {1, 1});
+    auto& low = w.Object("Low", {1, 0}, &mid.transform());
+    auto& lowBox = Box(low, {1, 1});
+    auto& deep = w.Object("Deep", {1, 0}, &low.transform());
+    Body(deep);
+    auto& deepBox = Box(deep, {1, 1});
+    auto& side = w.Object("Side", {0, 5});
+    auto& sideBox = Box(side, {1, 1});
+    auto& loose = w.Object("Loose", {5, 5});
+    auto& looseBox = Box(loose, {1, 1});
+    for (Engine::GameObject* go : {&mid, &low, &deep, &side, &loose})
+        go->SetActive(true);
+    auto* topBody = top.GetComponent<Rigidbody2D>();
+    auto* deepBody = deep.GetComponent<Rigidbody2D>();
+    ASSERT_EQ(own.attachedRigidbody(), topBody);
+    ASSERT_EQ(lowBox.attachedRigidbody(), topBody);
+    ASSERT_EQ(looseBox.attachedRigidbody(), nullptr);
+
+    auto* midBody = &Body(mid);  // added to an active object
+    w.RunSteps(1);
+    EXPECT_EQ(own.attachedRigidbody(), midBody);
+    EXPECT_EQ(lowBox.attachedRigidbody(), midBody);
+    EXPECT_EQ(deepBox.attachedRigidbody(), deepBody);
+    EXPECT_EQ(sideBox.attachedRigidbody(), nullptr);
+    EXPECT_EQ(looseBox.attachedRigidbody(), nullptr);
+    EXPECT_TRUE(own.IsSimulated() && lowBox.IsSimulated());
+
+    // A static collider under an object that gains a body becomes its fixture.
+    auto* looseBody = &Body(loose);
+    w.RunSteps(1);
+    EXPECT_EQ(looseBox.attachedRigidbody(), looseBody);
+    EXPECT_EQ(sideBox.attachedRigidbody(), nullptr);
+
+    midBody->SetEnabled(false);
+    w.RunSteps(1);
+    EXPECT_EQ(own.attachedRigidbody(), topBody);
+    EXPECT_EQ(lowBox.attachedRigidbody(), topBody);
+    EXPECT_EQ(deepBox.attachedRigidbody(), deepBody);
+    looseBody->SetEnabled(false);
+    w.RunSteps(1);
+    EXPECT_EQ(looseBox.attachedRigidbody(), nullptr);
+    EXPECT_TRUE(looseBox.IsSimulated());
+    EXPECT_TRUE(w.Errors().empty());
 }
 
 TEST(Physics, DegenerateShapesAreRefusedAtLoadOrReported) {

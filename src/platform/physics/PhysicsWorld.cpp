@@ -199,9 +199,11 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     rb.syncedVersion_ = t.WorldVersion();
     rb.appliedType_ = rb.bodyType;
     rb.appliedFreeze_ = rb.freezeRotation;
-    // Colliders below it that were static, or on a body further up, now belong to it.
+    // Colliders below it that were static, or on a body further up, now belong to it. Only those on
+    // its object or below can: the walk up the tree is cheap, the look for a body on the way is not.
+    const Transform* under = &t;
     for (Collider2D* c : colliders)
-        if (c->attached_ != &rb && NearestBody(*c) == &rb) {
+        if (c->attached_ != &rb && c->transform().IsChildOf(under) && NearestBody(*c) == &rb) {
             Detach(*c);
             Attach(*c);
             rebuilt.insert(c->InstanceId());
