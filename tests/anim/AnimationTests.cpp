@@ -2,6 +2,7 @@
 // through the component registry, and broken bindings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -504,3 +505,47 @@ TEST_F(AnimationTest, AnEventThatHidesOrDestroysALaterPlayerStopsItInTheSameFram
 }
 
 }  // namespace
+
+TEST_F(AnimationTest, PlayersOfOneClipAtDifferentTimesEachShowTheirOwnTime) {
+    // The values of a clip's curves are kept for the next player that samples it at the same time:
+    // players started together, a frame apart and later, in a tree order that switches between their
+    // times, must each show the curves at their own time, round after round.
+    const std::string json = R"({"wrapMode": "Loop", "curves": [
+        {"path": ".", "property": "localPosition.y", "keys": [[0, 0], [0.6, 0.12], [1.2, 0]]},
+        {"path": ".", "property": "localScale.x", "keys": [[0, 1, 2, -1], [0.45, 1.3], [1.2, 1]]}]})";
+    const Asset<AnimationClip> shared = Clip("Bob", json);
+    const AnimationClip reference = AnimationClip::FromText(json, "anim/Bob.json", "anim/Bob.json");
+    struct Bobber {
+        GameObject* object;
+        Animation* player;
+        int startFrame;
+    };
+    std::vector<Bobber> bobbers;
+    for (const int start : {0, 1, 0, 3, 1, 0}) {
+        GameObject* go = world.CreateObject("Bobber" + std::to_string(bobbers.size()));
+        auto* a = go->AddComponent<Animation>();
+        a->playAutomatically = false;
+        a->clips = {shared};
+        bobbers.push_back({go, a, start});
+    }
+    for (int frame = 0; frame < 100; ++frame) {
+        for (Bobber& b : bobbers)
+            if (b.startFrame == frame) {
+                ASSERT_TRUE(b.player->Play("Bob"));
+            }
+        RunFrames(1);
+        for (std::size_t i = 0; i < bobbers.size(); ++i) {
+            const Bobber& b = bobbers[i];
+            if (frame < b.startFrame) continue;
+            const auto at = static_cast<float>(std::fmod(b.player->Time("Bob"), double{reference.length}));
+            const Transform& t = b.object->transform();
+            ASSERT_EQ(t.localPosition().y, reference.curves[0].curve.Evaluate(at))
+                << "frame " << frame << ", " << i;
+            ASSERT_EQ(t.localScale().x, reference.curves[1].curve.Evaluate(at))
+                << "frame " << frame << ", " << i;
+        }
+    }
+    // Started a frame apart, they are a frame apart.
+    EXPECT_NE(bobbers[0].player->Time("Bob"), bobbers[1].player->Time("Bob"));
+    EXPECT_EQ(bobbers[0].player->Time("Bob"), bobbers[2].player->Time("Bob"));
+}

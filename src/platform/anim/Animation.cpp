@@ -175,7 +175,7 @@ void Animation::Sample(State& s, float t) {
         const Binding& b = s.bindings[i];
         Transform* tr = b.transform.Get();
         if (!b.ok || !tr) continue;
-        const float v = c.curves[i].curve.Evaluate(t);
+        const float v = c.CurveValue(i, t);
         switch (c.curves[i].property) {
             case ClipProperty::LocalPositionX:
             case ClipProperty::LocalPositionY:
@@ -275,7 +275,7 @@ void Animation::Step(const std::shared_ptr<State>& s, float deltaTime, std::vect
                         due.push_back({s->clip, &e});
         }
         s->time = now;
-        at = std::fmod(now, length);
+        at = c.LoopTime(now);
     }
     Sample(*s, static_cast<float>(at));
     if (ends) std::erase(playing_, s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -219,6 +220,28 @@ AnimationClip AnimationClip::FromText(const std::string& json, const std::string
     if (clip.wrapMode == ClipWrapMode::Loop && clip.length <= 0)
         r.Fail("/wrapMode", "a looping clip needs a key or event after time 0");
     return clip;
+}
+
+float AnimationClip::CurveValue(std::size_t i, float t) const {
+    const auto at = std::bit_cast<std::uint32_t>(t);
+    if (!sampled_.valid || sampled_.at != at) {
+        sampled_.values.resize(curves.size());
+        for (std::size_t k = 0; k < curves.size(); ++k)
+            sampled_.values[k] = curves[k].curve.Evaluate(t);
+        sampled_.at = at;
+        sampled_.valid = true;
+    }
+    return sampled_.values[i];
+}
+
+double AnimationClip::LoopTime(double time) const {
+    const auto bits = std::bit_cast<std::uint64_t>(time);
+    if (!wrapped_.valid || wrapped_.time != bits) {
+        wrapped_.inRound = std::fmod(time, static_cast<double>(length));
+        wrapped_.time = bits;
+        wrapped_.valid = true;
+    }
+    return wrapped_.inRound;
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::LoadFile(const std::string& fullPath,

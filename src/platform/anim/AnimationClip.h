@@ -18,6 +18,8 @@
 // on the last frame) or "Loop"; `layer` (default 0) groups clips that replace each other when played.
 // An event calls the named method, registered for event lists, on every component of the player's
 // object that has it; `arg` is its string argument. "comment" keys are allowed anywhere.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +67,13 @@ struct AnimationClip {
     std::vector<ClipCurve> curves;
     std::vector<ClipEvent> events;  // by time
 
+    // The value of curve `i` at `t`. The clip's players mostly sample it at the same time (the items of
+    // a level bob in step), so the values of every curve at the last time asked are kept: a loaded clip
+    // never changes, and the same time gives the same values.
+    float CurveValue(std::size_t i, float t) const;
+    // `time` in a looping clip's round (fmod by the length), kept like the values.
+    double LoopTime(double time) const;
+
     // The asset database's loader. Throws SceneFault "<file>: <json pointer>: <what>".
     static std::shared_ptr<AnimationClip> LoadFile(const std::string& fullPath,
                                                    const std::string& relativePath);
@@ -72,6 +81,20 @@ struct AnimationClip {
     // without ".json".
     static AnimationClip FromText(const std::string& json, const std::string& file,
                                   const std::string& relativePath);
+
+  private:
+    struct Sampled {
+        bool valid = false;
+        std::uint32_t at = 0;  // the time's bits: equal bits give equal values, whatever the float
+        PooledVector<float> values;
+    };
+    struct Wrapped {
+        bool valid = false;
+        std::uint64_t time = 0;  // bits, as above
+        double inRound = 0;
+    };
+    mutable Sampled sampled_;
+    mutable Wrapped wrapped_;
 };
 
 const char* ClipPropertyName(ClipProperty p);

@@ -44,6 +44,17 @@ class ParticleRandom {
         return z;
     }
 
+    // A float in [min, max): the very value of std::uniform_real_distribution<float>(min, max) drawn from
+    // this engine, without the library's layers of calls.
+    float Uniform(float min, float max) { return UniformOf((*this)(), min, max); }
+    // The library's way from one word: scaled by 2^-32 (exactly), kept below 1, then to the range.
+    static float UniformOf(std::uint32_t word, float min, float max) {
+        float unit = static_cast<float>(word) / 4294967296.0f;
+        if (unit >= 1.0f) [[unlikely]]
+            unit = 0x1.fffffep-1f;  // the float just below 1
+        return (unit * (max - min)) + min;
+    }
+
   private:
     static constexpr std::uint32_t kN = 624, kM = 397;
     void SeedUpTo(std::uint32_t last) {

@@ -7,6 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/fx/GravitySource.h"
 #include "platform/fx/ParticleSystems.h"
+#include "platform/fx/ZeroOffset.h"
 
 namespace Engine {
 
@@ -108,7 +109,7 @@ void ParticleSystem::Stop() {
 
 float ParticleSystem::Range(Vector2 minMax) {
     if (minMax.y <= minMax.x) return minMax.x;
-    return std::uniform_real_distribution<float>(minMax.x, minMax.y)(random_);
+    return random_.Uniform(minMax.x, minMax.y);
 }
 
 void ParticleSystem::Emit(int count) {
@@ -116,7 +117,6 @@ void ParticleSystem::Emit(int count) {
     const Transform& t = transform();
     const bool world = simulationSpace == SimulationSpace::World;
     const float base = angle + (world ? t.eulerZ() : 0.0f);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     // Room for the whole burst at once (it would otherwise grow the list a step at a time); a steady
     // emission still grows it by doubling.
     const std::size_t room =
@@ -125,10 +125,11 @@ void ParticleSystem::Emit(int count) {
     const Vector2 origin = world ? t.position().XY() : Vector2{};
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
         Particle p;
-        const float dir = (base + (unit(random_) - 0.5f) * spread) * Mathf::Deg2Rad;
-        const float r = radius * std::sqrt(unit(random_)),
-                    around = unit(random_) * 2 * std::numbers::pi_v<float>;
-        const Vector2 offset{r * std::cos(around), r * std::sin(around)};
+        const float dir = (base + (random_.Uniform(0.0f, 1.0f) - 0.5f) * spread) * Mathf::Deg2Rad;
+        const float r = radius * std::sqrt(random_.Uniform(0.0f, 1.0f)),
+                    around = random_.Uniform(0.0f, 1.0f) * 2 * std::numbers::pi_v<float>;
+        const Vector2 offset =
+            r != 0 ? Vector2{r * std::cos(around), r * std::sin(around)} : ZeroOffset(r, around);
         p.position = world ? origin + offset : offset;
         p.velocity = Vector2{std::cos(dir), std::sin(dir)} * Range(startSpeed);
         p.lifetime = Range(startLifetime);

@@ -106,16 +106,26 @@ class ParticleSystem : public Component {
     float Range(Vector2 minMax);
 
     bool IsIdle() const { return !emitting_ && particles_.empty(); }
+    // ParticleSystems asks for a system's memory a few systems ahead: first the fields a frame reads,
+    // then, once they are there, the particles.
+    void PrefetchFields() const {
+        const char* const from = reinterpret_cast<const char*>(this);
+        const char* const to = reinterpret_cast<const char*>(&random_);
+        for (const char* at = from; at < to; at += 64)
+            __builtin_prefetch(at);
+    }
+    void PrefetchParticles() const { __builtin_prefetch(particles_.data()); }
 
     ParticleSystems* system_ = nullptr;
     bool awake_ = false;  // in the system's list of those advanced every frame
     PooledVector<Particle> particles_;
-    ParticleRandom random_;
     bool seeded_ = false;
     bool playing_ = false, emitting_ = false;
     bool cycleStarted_ = false;  // the burst at time 0 of this play has been considered
     float systemTime_ = 0;       // seconds since Play
     float emitCarry_ = 0;        // a fraction of a particle owed by the rate
+    // Last, as it is large (2.5 KB) and read only to emit: what every frame reads lies together before it.
+    ParticleRandom random_;
 };
 
 }  // namespace Engine

@@ -7,6 +7,11 @@
 
 namespace Engine {
 
+namespace {
+constexpr std::size_t kFieldsAhead = 4;
+constexpr std::size_t kParticlesAhead = 2;
+}  // namespace
+
 ParticleSystems::~ParticleSystems() {
     for (ParticleSystem* p : systems_) {
         p->system_ = nullptr;
@@ -39,8 +44,14 @@ void ParticleSystems::AfterLateUpdate() {
     all.assign(awake_.begin(), awake_.end());
     if (!all.empty()) {
         const Vector2 gravity = ParticleSystem::Gravity();
-        for (ParticleSystem* p : all)
-            p->Advance(dt, gravity);
+        // The systems live apart in memory: their fields are asked for a few systems ahead, their
+        // particles once the fields are there. Advancing runs no code of the game, so all are alive.
+        const std::size_t count = all.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kFieldsAhead < count) all[i + kFieldsAhead]->PrefetchFields();
+            if (i + kParticlesAhead < count) all[i + kParticlesAhead]->PrefetchParticles();
+            all[i]->Advance(dt, gravity);
+        }
     }
     all.clear();
     spare_ = std::move(all);
