@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -222,8 +223,19 @@ AnimationClip AnimationClip::FromText(const std::string& json, const std::string
     return clip;
 }
 
+namespace {
+// The exact bits of a time (memcpy rather than std::bit_cast: the browser build's library has none).
+template <typename Bits, typename T>
+Bits BitsOf(T value) {
+    static_assert(sizeof(Bits) == sizeof(T));
+    Bits bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+}  // namespace
+
 float AnimationClip::CurveValue(std::size_t i, float t) const {
-    const auto at = std::bit_cast<std::uint32_t>(t);
+    const auto at = BitsOf<std::uint32_t>(t);
     if (!sampled_.valid || sampled_.at != at) {
         sampled_.values.resize(curves.size());
         for (std::size_t k = 0; k < curves.size(); ++k)
@@ -235,7 +247,7 @@ float AnimationClip::CurveValue(std::size_t i, float t) const {
 }
 
 double AnimationClip::LoopTime(double time) const {
-    const auto bits = std::bit_cast<std::uint64_t>(time);
+    const auto bits = BitsOf<std::uint64_t>(time);
     if (!wrapped_.valid || wrapped_.time != bits) {
         wrapped_.inRound = std::fmod(time, static_cast<double>(length));
         wrapped_.time = bits;
