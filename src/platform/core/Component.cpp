@@ -25,9 +25,7 @@ void Component::SetEnabled(bool enabled) {
     if (!owner_ || !awoken_ || !owner_->activeInHierarchy()) return;
     const auto life = LifeRecord();
     if (enabled && !enableCalled_) {
-        enableCalled_ = true;
-        ++enablesDelivered;
-        OnEnable();
+        DeliverEnable();
     } else if (!enabled && enableCalled_) {
         enableCalled_ = false;
         OnDisable();

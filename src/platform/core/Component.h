@@ -81,6 +81,12 @@ class Component : public Object {
     // Counts every OnEnable delivered (each setting of enableCalled_). Only ever counts up: a reader
     // compares two readings, so there is nothing to reset.
     static inline std::uint64_t enablesDelivered = 0;
+    // The one way OnEnable is delivered, so that the count above sees every one.
+    void DeliverEnable() {
+        enableCalled_ = true;
+        ++enablesDelivered;
+        OnEnable();
+    }
     bool wantsUpdate_ = true;
     bool isClipPlayer_ = false;   // an Animation: found by the animation system without a cast
     bool listed_ = false;         // in its World's BehaviourList

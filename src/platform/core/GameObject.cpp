@@ -113,9 +113,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
         raw->awoken_ = true;
         raw->Awake();
         if (raw->Enabled() && !raw->enableCalled_ && activeInHierarchy()) {
-            raw->enableCalled_ = true;
-            ++Component::enablesDelivered;
-            raw->OnEnable();
+            raw->DeliverEnable();
         }
         if (life->object) BehaviourList::Changed(*this, false);
     }
@@ -155,9 +153,7 @@ void GameObject::ActivateTree() {
         }
         if (!life->object || !activeInHierarchy()) return;
         if (cl->object && c->Enabled() && !c->enableCalled_) {
-            c->enableCalled_ = true;
-            ++Component::enablesDelivered;
-            c->OnEnable();
+            c->DeliverEnable();
         }
         if (!life->object || !activeInHierarchy()) return;
     }

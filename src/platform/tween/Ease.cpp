@@ -26,7 +26,9 @@ float OutBounce(float t) {
     return n * t * t + 0.984375f;
 }
 
-float Interior(Ease ease, float t) {
+}  // namespace
+
+float EaseInterior(Ease ease, float t) {
     switch (ease) {
         case Ease::Linear:
             return t;
@@ -104,12 +106,6 @@ float Interior(Ease ease, float t) {
             return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     }
     return t;
-}
-
-}  // namespace
-
-float EaseInterior(Ease ease, float t) {
-    return Interior(ease, t);
 }
 
 }  // namespace Engine
