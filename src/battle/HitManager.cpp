@@ -96,8 +96,7 @@ void HitManager::MoveArrow() {
         ArrowsData& slot = arrowsDatas[i];
         const ArrowsData& to = arrowsDatas[i - 1];
         Engine::Transform& widget = slot.ArrowObj->transform();
-        Engine::DOAnchorPos(widget, {to.ArrowsPos.x, to.ArrowsPos.y}, 0.5f);
-        Engine::DOScale(widget, to.Size, 0.5f);
+        Engine::DOAnchorPosAndScale(widget, {to.ArrowsPos.x, to.ArrowsPos.y}, to.Size, 0.5f);
         if (i == 1) Engine::Destroy(&slot.ArrowObj->gameObject());
         if (i == 5) Engine::DOFade(slot.ArrowObj->OwnImage(), 1.0f, 0.5f);
         arrowsDatas[i - 1].TakeContentsOf(slot);

@@ -158,6 +158,31 @@ TEST_F(TweenTest, FactoriesGoFromTheStartCapturedAtCreationToTheExactEnd) {
     EXPECT_NEAR(t.localPosition().x, 7.5f, 1e-3f);
 }
 
+// The row's combined tween must leave every frame exactly what the pair would: a float apart would
+// move the arrows' pixels.
+TEST_F(TweenTest, AnchorPosAndScaleTogetherMatchThePairBitForBit) {
+    Transform& pair = NewTransform("pair");
+    Transform& one = NewTransform("one");
+    for (Transform* t : {&pair, &one}) {
+        t->MakeRect();
+        t->SetAnchoredPosition({-37.3f, 12.9f});
+        t->SetLocalScale({0.83f, 0.61f, 1});
+    }
+    const Vector2 toPosition{211.7f, -3.1f};
+    const Vector3 toScale{1.27f, 0.9f, 1};
+    DOAnchorPos(pair, toPosition, 0.5f);
+    DOScale(pair, toScale, 0.5f);
+    const Tween combined = DOAnchorPosAndScale(one, toPosition, toScale, 0.5f);  // default ease
+    for (int frame = 0; frame < 32; ++frame) {
+        Frames(1);
+        ASSERT_EQ(one.anchoredPosition(), pair.anchoredPosition()) << "frame " << frame;
+        ASSERT_EQ(one.localScale(), pair.localScale()) << "frame " << frame;
+    }
+    EXPECT_EQ(one.anchoredPosition(), toPosition);
+    EXPECT_EQ(one.localScale(), toScale);
+    EXPECT_FALSE(combined.IsActive());
+}
+
 TEST_F(TweenTest, CallbacksComeInOrderForEachWayOfEnding) {
     enum class End { Natural, KillComplete, KillStop };
     struct Case {

@@ -58,9 +58,35 @@ class ShakeDriver : public TweenDriver {
     PooledVector<Vector2> path_;
 };
 
+// The arrow row moves and resizes every widget at once: one tween for both instead of two.
+class AnchorScaleDriver : public TweenDriver {
+  public:
+    AnchorScaleDriver(Transform& t, Vector2 endPosition, Vector3 endScale)
+        : t_(t),
+          startPosition_(t.anchoredPosition()),
+          endPosition_(endPosition),
+          startScale_(t.localScale()),
+          endScale_(endScale) {}
+    // The same sums as the two LerpDrivers, in their order.
+    void Apply(float progress) override {
+        t_.SetAnchoredPosition(startPosition_ + (endPosition_ - startPosition_) * progress);
+        t_.SetLocalScale(startScale_ + (endScale_ - startScale_) * progress);
+    }
+    void ApplyEnd() override {
+        t_.SetAnchoredPosition(endPosition_);
+        t_.SetLocalScale(endScale_);
+    }
+
+  private:
+    Transform& t_;
+    Vector2 startPosition_, endPosition_;
+    Vector3 startScale_, endScale_;
+};
+
 // Shakes start with most hits: their driver lives in the tween.
 static_assert(sizeof(ShakeDriver) <= TweenCore::kDriverBytes);
 static_assert(sizeof(RoundedIntDriver) <= TweenCore::kDriverBytes);
+static_assert(sizeof(AnchorScaleDriver) <= TweenCore::kDriverBytes);
 
 }  // namespace
 
@@ -82,6 +108,10 @@ Tween DOScale(Transform& t, float end, float duration) {
 
 Tween DOAnchorPos(Transform& t, Vector2 end, float duration) {
     return Lerp(&t, t.anchoredPosition(), end, duration, [p = &t](Vector2 v) { p->SetAnchoredPosition(v); });
+}
+
+Tween DOAnchorPosAndScale(Transform& t, Vector2 endPosition, Vector3 endScale, float duration) {
+    return TweenManager::Start<AnchorScaleDriver>(&t, duration, t, endPosition, endScale);
 }
 
 namespace {

@@ -17,6 +17,9 @@ Tween DOScale(Transform& t, Vector3 end, float duration);
 Tween DOScale(Transform& t, float end, float duration);
 // UI objects: the anchored position of the RectTransform data.
 Tween DOAnchorPos(Transform& t, Vector2 end, float duration);
+// DOAnchorPos and DOScale of the same duration started together, as one tween: each update sets the
+// anchored position, then the scale, with the values the two would set.
+Tween DOAnchorPosAndScale(Transform& t, Vector2 endPosition, Vector3 endScale, float duration);
 // Shakes the local position (x and y) around where it is now and puts it back there at the end.
 // `vibrato`: shakes per second; `randomness` (0..180 degrees): how far each shake's direction strays
 // from straight back; `fadeOut`: the strength falls to 0 over the duration. Default ease: Linear.
