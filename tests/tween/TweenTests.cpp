@@ -309,6 +309,42 @@ TEST_F(TweenTest, AnEndedTweenLeavesTheListWhileTheOthersAroundItRunOn) {
     }
 }
 
+TEST_F(TweenTest, TweensEndingTogetherLeaveAndTheOnesBetweenThemKeepTheirPlaces) {
+    // Ends in the same pass at scattered places, once alone and once with an unplaced kill beside them.
+    for (const bool alsoKilledByACallback : {false, true}) {
+        const float shortTime = 1.5f * static_cast<float>(kFrame), longTime = 6 * static_cast<float>(kFrame);
+        const bool ends[] = {true, false, true, true, false, false, true, false, true};
+        std::vector<Transform*> ts;
+        std::vector<std::weak_ptr<TweenCore>> watch;
+        Tween victim;
+        for (std::size_t i = 0; i < std::size(ends); ++i) {
+            ts.push_back(&NewTransform());
+            Tween t =
+                DOLocalMove(*ts.back(), {static_cast<float>(i + 1), 0, 0}, ends[i] ? shortTime : longTime);
+            if (i == 4) victim = t;
+            if (i == 7 && alsoKilledByACallback)
+                t.OnUpdate([&, updates = 0]() mutable {
+                    if (++updates == 2) victim.Kill();  // in the pass where the others end
+                });
+            watch.push_back(t.Core());
+        }
+        Frames(2);
+        for (std::size_t i = 0; i < std::size(ends); ++i) {
+            if (i == 4) continue;
+            EXPECT_EQ(watch[i].expired(), ends[i]) << i;
+        }
+        EXPECT_EQ(victim.IsActive(), !alsoKilledByACallback);
+        victim = {};  // the list alone holds it now, unless it left
+        EXPECT_EQ(watch[4].expired(), alsoKilledByACallback);
+        Frames(6);
+        for (std::size_t i = 0; i < std::size(ends); ++i) {
+            if (alsoKilledByACallback && i == 4) continue;
+            EXPECT_EQ(ts[i]->localPosition().x, static_cast<float>(i + 1)) << i;
+        }
+        EXPECT_EQ(world.Get<Engine::TweenManager>().ActiveCount(), 0u);
+    }
+}
+
 TEST_F(TweenTest, ASetterThatKillsItsOwnTweenFinishesItsCallFirst) {
     // The driver (and the setter's captures) must outlive the call that killed it, then go at once.
     struct Case {
