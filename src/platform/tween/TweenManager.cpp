@@ -56,8 +56,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     const std::size_t count = tweens_.size();
     const bool paused = World::HasCurrent() && World::Current().Paused();
     // Endings between passes (kills from outside) have no known place: Compact then reads the whole list.
-    endedBetweenPasses_ = endings_ != compactedAt_;
-    placedAt_.clear();
+    compactFrom_ = endings_ == compactedAt_ ? count : 0;
     placedEndings_ = endings_;
     for (std::size_t i = 0; i < count; ++i) {
         // The tweens live apart in memory: the pass asks for the core (with its driver) a few tweens
@@ -92,39 +91,23 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
 }
 
 void TweenManager::NoteEndingAt(std::size_t index) {
-    placedAt_.push_back(index);  // the pass goes in list order: the places come ascending
+    compactFrom_ = std::min(compactFrom_, index);
     ++placedEndings_;
 }
 
 void TweenManager::Compact() {
     if (endings_ == compactedAt_) return;
-    if (!endedBetweenPasses_ && endings_ == placedEndings_) {
-        // Every ending was placed: the tweens at those places leave and the others keep their order,
-        // without reading a single core that runs on (a target destroyed after its tween's turn is
-        // found by its next update).
-        std::size_t write = placedAt_.front();
-        std::size_t next = 0;
-        for (std::size_t read = write; read < tweens_.size(); ++read) {
-            if (next < placedAt_.size() && placedAt_[next] == read) {
-                tweens_[read]->KillQuietly();
-                ++next;
-            } else {
-                tweens_[write++] = std::move(tweens_[read]);
-            }
-        }
-        tweens_.erase(tweens_.begin() + static_cast<std::ptrdiff_t>(write), tweens_.end());
-        placedAt_.clear();
-        compactedAt_ = endings_;  // after the kills: a waiting tween whose target went counts as it leaves
-        return;
-    }
+    // Every ending of the pass placed: the tweens before the first of them all still run (or went
+    // with a target destroyed after their turn, which their next update finds).
+    const std::size_t from = endings_ == placedEndings_ ? std::min(compactFrom_, tweens_.size()) : 0;
     // One pass: an ended tween lets go of its handlers (a destroyed target: no callbacks) and leaves.
-    const auto kept = std::remove_if(tweens_.begin(), tweens_.end(), [](const auto& core) {
-        if (core->IsActive()) return false;
-        core->KillQuietly();
-        return true;
-    });
+    const auto kept = std::remove_if(tweens_.begin() + static_cast<std::ptrdiff_t>(from), tweens_.end(),
+                                     [](const auto& core) {
+                                         if (core->IsActive()) return false;
+                                         core->KillQuietly();
+                                         return true;
+                                     });
     tweens_.erase(kept, tweens_.end());
-    placedAt_.clear();
     compactedAt_ = endings_;
 }
 

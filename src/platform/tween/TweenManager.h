@@ -58,11 +58,10 @@ class TweenManager final : public System {
     // next update; destroys come at the end of a frame, between passes.)
     std::uint64_t endings_ = 0;
     std::uint64_t compactedAt_ = 0;
-    // Where in the list the pass saw its tweens end (in list order), and how many endings it placed:
-    // when it placed them all, Compact takes exactly those out and reads no other tween.
-    std::vector<std::size_t> placedAt_;
+    // Where in the list the pass saw its first ending, and how many of its endings it placed: when
+    // it placed them all, Compact starts there instead of at the front.
+    std::size_t compactFrom_ = 0;
     std::uint64_t placedEndings_ = 0;
-    bool endedBetweenPasses_ = false;
     World& world_;
     bool updating_ = false;
 };
