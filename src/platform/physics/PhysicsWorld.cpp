@@ -444,6 +444,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
         c.keyedFriction_ = c.friction;
         c.keyedBounciness_ = c.bounciness;
         c.keyedShape_.Keep(s);
+        c.KeepFields();
     };
     if (SameKey(key, c.shapeKey_)) {
         remember();
@@ -468,9 +469,11 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
 }
 
 bool PhysicsWorld::Impl::Unchanged(const Collider2D& c) {
-    // What SyncCollider compares when the world version is the keyed one, in the same way.
+    // What SyncCollider compares when the world version is the keyed one, in the same way; the shape
+    // fields' bytes as they were kept answer for the shape without making it.
     return !c.watch_.stale && c.attached_ == c.keyedBody_ && c.isTrigger == c.keyedTrigger_ &&
-           c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ && c.ShapeIs(c.keyedShape_);
+           c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ &&
+           (c.FieldsAsKept() || c.ShapeIs(c.keyedShape_));
 }
 
 void PhysicsWorld::Sync() {
