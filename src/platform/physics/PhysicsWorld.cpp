@@ -443,6 +443,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
         c.keyedTrigger_ = c.isTrigger;
         c.keyedFriction_ = c.friction;
         c.keyedBounciness_ = c.bounciness;
+        if (c.FieldsAsKept()) return;  // the shape kept is the one made from these very bits
         c.keyedShape_.Keep(s);
         c.KeepFields();
     };
