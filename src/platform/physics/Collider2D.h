@@ -90,13 +90,13 @@ class Collider2D : public Component, public ClipSwitchable {
     Rigidbody2D* attached_ = nullptr;
     const Rigidbody2D* keyedBody_ = nullptr;
     bool keyedTrigger_ = false;
-    float keyedFriction_ = 0, keyedBounciness_ = 0;
-    KeptShape keyedShape_;
     // The bits of `offset` and of the shape field when keyedShape_ was kept; keyedFieldsKept_ only
     // when ShapeIs(keyedShape_) held then, so that the same bits now mean ShapeIs would hold again.
-    const void* shapeField_ = nullptr;
+    // (Before keyedShape_, which the look reads only when they differ: fewer cache lines a collider.)
     bool shapeFieldWide_ = false;  // 8 bytes, else 4
     bool keyedFieldsKept_ = false;
+    float keyedFriction_ = 0, keyedBounciness_ = 0;
+    const void* shapeField_ = nullptr;
     std::uint64_t keyedOffsetBits_ = 0, keyedFieldBits_ = 0;
     std::uint64_t OffsetBits() const {
         std::uint64_t v;
@@ -117,6 +117,7 @@ class Collider2D : public Component, public ClipSwitchable {
         return keyedFieldsKept_ && OffsetBits() == keyedOffsetBits_ && FieldBits() == keyedFieldBits_;
     }
     void KeepFields();
+    KeptShape keyedShape_;
     std::uint64_t keyedVersion_ = 0;
     std::uint64_t posedVersion_ = 0;  // the transform's world version last given to ownBody_
 
