@@ -560,6 +560,10 @@ TEST_F(ObjectModel, MatricesFollowEveryTurnToTheBit) {
             const std::string what = t->gameObject().name() + " " + step.what;
             t->SetLocalEulerZ(step.degrees);
             t->SetLocalPosition(step.at);
+            // A reader of the world turn (the physics) asks first: the turn kept is then that angle's.
+            const float world = leaf->transform().eulerZ();
+            const Affine2D::Turn turn = leaf->transform().TurnOf(world), fresh = Affine2D::Turn::Of(world);
+            EXPECT_EQ(std::memcmp(&turn, &fresh, sizeof turn), 0) << what;
             EXPECT_EQ(bits(leaf->transform().LocalToWorld()), bits(Composed(leaf->transform()))) << what;
             EXPECT_EQ(bits(t->LocalMatrix()), bits(FreshLocal(*t))) << what;
         }

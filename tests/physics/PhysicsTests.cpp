@@ -265,6 +265,10 @@ TEST(Physics, ATransformAtRestFollowsEveryChangeOfItsBody) {
              w.RunSteps(3);
              rb.freezeRotation = false;
          }},
+        {"given a pose that is not a number (Box2D keeps its own)",
+         [](TestWorld&, Go&, Rigidbody2D& rb) {
+             rb.transform().SetLocalPosition({std::nanf(""), 0, 0});
+         }},
         {"moved while switched off",
          [](TestWorld&, Go&, Rigidbody2D& rb) {
              rb.SetEnabled(false);

@@ -72,11 +72,18 @@ struct Rect {
 // 2D affine map: p' = (a*x + c*y + tx, b*x + d*y + ty).
 struct Affine2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    static Affine2D Trs(Vector2 t, float degrees, Vector2 s) {
-        const float r = degrees * std::numbers::pi_v<float> / 180.0f;
-        // Most objects are not turned: cos(±0) is 1 and sin(±0) is the same zero, without the calls.
-        const float cs = r == 0 ? 1.0f : std::cos(r), sn = r == 0 ? r : std::sin(r);
-        return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
+    // The cosine and sine of a turn: one place, so that a caller who keeps them gets the same bits.
+    struct Turn {
+        float cs = 1, sn = 0;
+        static Turn Of(float degrees) {
+            const float r = degrees * std::numbers::pi_v<float> / 180.0f;
+            // Most objects are not turned: cos(±0) is 1 and sin(±0) is the same zero, without the calls.
+            return {r == 0 ? 1.0f : std::cos(r), r == 0 ? r : std::sin(r)};
+        }
+    };
+    static Affine2D Trs(Vector2 t, float degrees, Vector2 s) { return Trs(t, Turn::Of(degrees), s); }
+    static constexpr Affine2D Trs(Vector2 t, Turn turn, Vector2 s) {
+        return {turn.cs * s.x, turn.sn * s.x, -turn.sn * s.y, turn.cs * s.y, t.x, t.y};
     }
     constexpr Affine2D operator*(const Affine2D& o) const {  // this after o
         return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,

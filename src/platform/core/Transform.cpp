@@ -93,7 +93,7 @@ void Transform::SetLocalPosition(Vector3 p) {
 
 Affine2D Transform::LocalMatrix() const {
     const Vector3 p = localPosition();
-    return Affine2D::Trs({p.x, p.y}, rotation_, {scale_.x, scale_.y});
+    return Affine2D::Trs({p.x, p.y}, TurnOf(rotation_), {scale_.x, scale_.y});
 }
 
 void Transform::MarkStale() {

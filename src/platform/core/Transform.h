@@ -36,6 +36,8 @@ class PoseWatch {
     // Watches `t` (and nothing else from now on).
     void Start(Transform& t);
     void Stop();
+    // The transform watched; null when none.
+    Transform* watched() const { return watched_; }
     bool stale = true;
 
   private:
@@ -75,6 +77,16 @@ class Transform : public Component {
     Vector2 up() const;
     Affine2D LocalToWorld() const;
     Affine2D LocalMatrix() const;
+    // The turn of `degrees`, kept for the last angle asked: the local matrix asks for the local turn,
+    // and a reader of the world frame (the physics) for the world turn, which for an object under
+    // unturned parents is the same angle, so the second ask needs no sine or cosine.
+    Affine2D::Turn TurnOf(float degrees) const {
+        if (!Same(degrees, turnDegrees_)) {
+            turn_ = Affine2D::Turn::Of(degrees);
+            turnDegrees_ = degrees;
+        }
+        return turn_;
+    }
 
     // RectTransform data (UI objects only).
     bool IsRect() const { return rect_.has_value(); }
@@ -167,6 +179,8 @@ class Transform : public Component {
     std::optional<RectData> rect_;
     mutable float worldEuler_ = 0;
     mutable Affine2D worldInverse_{};
+    mutable float turnDegrees_ = 0;  // turn_ is the turn of this angle
+    mutable Affine2D::Turn turn_{};
 };
 
 }  // namespace Engine

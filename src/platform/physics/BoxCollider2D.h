@@ -7,6 +7,7 @@ namespace Engine {
 class BoxCollider2D : public Collider2D {
     AR_COMPONENT(BoxCollider2D)
   public:
+    BoxCollider2D() { ShapeFieldIs(size); }
     void Reflect(FieldVisitor& v) override;
     void Shape(LocalShape& s) const override;
     bool ShapeIs(const KeptShape& k) const override;

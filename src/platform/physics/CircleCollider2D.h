@@ -7,6 +7,7 @@ namespace Engine {
 class CircleCollider2D : public Collider2D {
     AR_COMPONENT(CircleCollider2D)
   public:
+    CircleCollider2D() { ShapeFieldIs(radius); }
     void Reflect(FieldVisitor& v) override;
     void Shape(LocalShape& s) const override;
     bool ShapeIs(const KeptShape& k) const override;

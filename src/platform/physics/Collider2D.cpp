@@ -32,6 +32,13 @@ void Collider2D::OnDisable() {
     if (physics_) physics_->Remove(*this);
 }
 
+void Collider2D::KeepFields() {
+    keyedFieldsKept_ = shapeField_ && ShapeIs(keyedShape_);
+    if (!keyedFieldsKept_) return;
+    keyedOffsetBits_ = OffsetBits();
+    keyedFieldBits_ = FieldBits();
+}
+
 void Collider2D::KeptShape::Keep(const LocalShape& s) {
     circle = s.circle;
     overflow = s.points.size() > kMaxPoints;

@@ -4,6 +4,7 @@
 // sensor: it reports enter and exit but does not push.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/anim/ClipSwitchable.h"
@@ -27,6 +28,7 @@ class Collider2D : public Component, public ClipSwitchable {
 
     bool isTrigger = false;
     Vector2 offset{0, 0};  // in the object's local space
+    static_assert(sizeof(Vector2) == sizeof(std::uint64_t));
     float friction = 0.4f;
     float bounciness = 0;
 
@@ -66,6 +68,15 @@ class Collider2D : public Component, public ClipSwitchable {
   protected:
     void OnEnable() override;
     void OnDisable() override;
+    // Names the one field beside `offset` that Shape is made of, so that the look before each step
+    // compares its bytes instead of making the shape. A shape made of more (a polygon's corner list)
+    // names none and is compared through ShapeIs.
+    template <class T>
+    void ShapeFieldIs(const T& field) {
+        static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+        shapeField_ = &field;
+        shapeFieldWide_ = sizeof(T) == 8;
+    }
 
   private:
     friend class PhysicsWorld;
@@ -79,7 +90,33 @@ class Collider2D : public Component, public ClipSwitchable {
     Rigidbody2D* attached_ = nullptr;
     const Rigidbody2D* keyedBody_ = nullptr;
     bool keyedTrigger_ = false;
+    // The bits of `offset` and of the shape field when keyedShape_ was kept; keyedFieldsKept_ only
+    // when ShapeIs(keyedShape_) held then, so that the same bits now mean ShapeIs would hold again.
+    // (Before keyedShape_, which the look reads only when they differ: fewer cache lines a collider.)
+    bool shapeFieldWide_ = false;  // 8 bytes, else 4
+    bool keyedFieldsKept_ = false;
     float keyedFriction_ = 0, keyedBounciness_ = 0;
+    const void* shapeField_ = nullptr;
+    std::uint64_t keyedOffsetBits_ = 0, keyedFieldBits_ = 0;
+    std::uint64_t OffsetBits() const {
+        std::uint64_t v;
+        std::memcpy(&v, &offset, sizeof v);
+        return v;
+    }
+    std::uint64_t FieldBits() const {
+        if (shapeFieldWide_) {
+            std::uint64_t v;
+            std::memcpy(&v, shapeField_, sizeof v);
+            return v;
+        }
+        std::uint32_t v;
+        std::memcpy(&v, shapeField_, sizeof v);
+        return v;
+    }
+    bool FieldsAsKept() const {
+        return keyedFieldsKept_ && OffsetBits() == keyedOffsetBits_ && FieldBits() == keyedFieldBits_;
+    }
+    void KeepFields();
     KeptShape keyedShape_;
     std::uint64_t keyedVersion_ = 0;
     std::uint64_t posedVersion_ = 0;  // the transform's world version last given to ownBody_

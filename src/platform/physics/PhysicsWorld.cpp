@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -80,7 +81,16 @@ void Guarded(Component& c, F&& f) {
 }
 
 Affine2D Frame(const Transform& t) {
-    return Affine2D::Trs(t.position().XY(), t.eulerZ(), {1, 1});
+    const Vector2 p = t.position().XY();
+    return Affine2D::Trs(p, t.TurnOf(t.eulerZ()), {1, 1});
+}
+
+// The very same bits (a zero of the other sign is another value).
+bool SameBits(float a, float b) {
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 }  // namespace
@@ -197,6 +207,7 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     rb.syncedPosition_ = p;
     rb.syncedAngle_ = angle;
     rb.syncedVersion_ = t.WorldVersion();
+    rb.copiedVersion_ = 0;
     rb.appliedType_ = rb.bodyType;
     rb.appliedFreeze_ = rb.freezeRotation;
     // Colliders below it that were static, or on a body further up, now belong to it. Only those on
@@ -388,7 +399,7 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb) {
 
     if (!rb.watch_.stale) return;  // the world version is still syncedVersion_
     rb.watch_.stale = false;
-    const Transform& t = rb.transform();
+    const Transform& t = *rb.watch_.watched();
     const std::uint64_t version = t.WorldVersion();
     if (version == rb.syncedVersion_) return;  // not moved since the pose below was last compared
     rb.syncedVersion_ = version;
@@ -403,7 +414,7 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
-    const Transform& t = c.transform();
+    const Transform& t = *c.watch_.watched();
     // The body a collider belongs on is its own transform's or an ancestor's, so this version moves
     // with every pose the key depends on.
     c.watch_.stale = false;
@@ -432,7 +443,9 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
         c.keyedTrigger_ = c.isTrigger;
         c.keyedFriction_ = c.friction;
         c.keyedBounciness_ = c.bounciness;
+        if (c.FieldsAsKept()) return;  // the shape kept is the one made from these very bits
         c.keyedShape_.Keep(s);
+        c.KeepFields();
     };
     if (SameKey(key, c.shapeKey_)) {
         remember();
@@ -457,9 +470,11 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
 }
 
 bool PhysicsWorld::Impl::Unchanged(const Collider2D& c) {
-    // What SyncCollider compares when the world version is the keyed one, in the same way.
+    // What SyncCollider compares when the world version is the keyed one, in the same way; the shape
+    // fields' bytes as they were kept answer for the shape without making it.
     return !c.watch_.stale && c.attached_ == c.keyedBody_ && c.isTrigger == c.keyedTrigger_ &&
-           c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ && c.ShapeIs(c.keyedShape_);
+           c.friction == c.keyedFriction_ && c.bounciness == c.keyedBounciness_ &&
+           (c.FieldsAsKept() || c.ShapeIs(c.keyedShape_));
 }
 
 void PhysicsWorld::Sync() {
@@ -474,8 +489,17 @@ void PhysicsWorld::Impl::CopyBack() {
     for (Rigidbody2D* rb : bodies) {
         b2Body* b = rb->body_;
         if (!b || b->GetType() == b2_staticBody || !b->IsAwake()) continue;
-        Transform& t = rb->transform();
-        const Vector2 p = FromB2(b->GetPosition());
+        Transform& t = *rb->watch_.watched();
+        // Box2D left it where it was last copied, and nothing moved the transform (or its parents)
+        // since: the same write-back would compute the same local pose the transform already holds. A
+        // kinematic body at rest is most of these.
+        const b2Vec2& at = b->GetPosition();
+        const float turn = b->GetAngle();
+        if (rb->copiedVersion_ == t.WorldVersion() && SameBits(at.x, rb->copiedX_) &&
+            SameBits(at.y, rb->copiedY_) && SameBits(turn, rb->copiedAngle_) &&
+            rb->copiedFreeze_ == rb->freezeRotation)
+            continue;
+        const Vector2 p = FromB2(at);
         t.SetPosition({p.x, p.y, t.position().z});
         if (!rb->freezeRotation) {
             const float parent = t.parent() ? t.parent()->eulerZ() : 0.0f;
@@ -486,6 +510,11 @@ void PhysicsWorld::Impl::CopyBack() {
         rb->syncedAngle_ = t.eulerZ();
         rb->watch_.stale = false;
         rb->syncedVersion_ = t.WorldVersion();
+        rb->copiedX_ = at.x;
+        rb->copiedY_ = at.y;
+        rb->copiedAngle_ = turn;
+        rb->copiedFreeze_ = rb->freezeRotation;
+        rb->copiedVersion_ = rb->syncedVersion_;
     }
 }
 

@@ -72,6 +72,12 @@ class Rigidbody2D : public Component {
     float syncedAngle_ = 0;
     std::uint64_t syncedVersion_ = 0;  // the transform's world version when they were taken (0: never)
     PoseWatch watch_;                  // down while the transform's world version is syncedVersion_
+    // The pose the last write-back read from Box2D (metres, radians) and the transform's world version
+    // after it (0: none yet). While Box2D's pose keeps these bits and the version stays, a write-back
+    // would set what the transform has, so it is left out.
+    float copiedX_ = 0, copiedY_ = 0, copiedAngle_ = 0;
+    bool copiedFreeze_ = false;
+    std::uint64_t copiedVersion_ = 0;
     // Settings as last given to Box2D.
     RigidbodyType2D appliedType_ = RigidbodyType2D::Dynamic;
     bool appliedFreeze_ = false;
