@@ -172,9 +172,10 @@ Vector3 WithAxis(Vector3 v, int axis, float value) {
 
 void Animation::Sample(State& s, float t) {
     const AnimationClip& c = *s.clip;
+    Transform& own = gameObject().transform();  // inline, unlike Component::transform()
     for (std::size_t i = 0; i < c.curves.size(); ++i) {
         const Binding& b = s.bindings[i];
-        Transform* tr = b.own ? &transform() : b.transform.Get();
+        Transform* tr = b.own ? &own : b.transform.Get();
         if (!b.ok || !tr) continue;
         const float v = c.CurveValue(i, t);
         switch (c.curves[i].property) {
