@@ -78,6 +78,8 @@ class Animation : public Component {
     // Where the AnimationSystem placed this player in its last collection: the next collection starts
     // from that order. Only a hint: a wrong one costs time, never order.
     std::uint32_t collectedRank_ = UINT32_MAX;
+    // The transforms from this player's object up to its root at the AnimationSystem's last walk.
+    PooledVector<const Transform*> chain_;
     static std::uint64_t bornCount_;
 
     struct Binding {

@@ -35,19 +35,6 @@ constexpr std::size_t kOwnerAhead = 2;
 constexpr std::size_t kInsertionSortMost = 16;
 constexpr std::size_t kMovesPerPlayer = 4;
 
-// Active and enabled, and not going: a destroy asked for this frame takes the object's whole tree
-// out of the animation. One walk up the tree for both.
-// Walked object by object (the component's own transform() is a call).
-bool Runs(const Component& c) {
-    if (!c.Enabled() || c.IsDestroyRequested()) return false;
-    for (const GameObject* go = &c.gameObject();;) {
-        if (!go->activeSelf() || go->IsDestroyRequested()) return false;
-        const Transform* up = go->transform().parent();
-        if (!up) return true;
-        go = &up->gameObject();
-    }
-}
-
 }  // namespace
 
 // The players a walk of the World's trees meets (active objects not being destroyed, enabled players
@@ -175,6 +162,29 @@ void AnimationSystem::PrefetchOwner(const Animation& a) {
     __builtin_prefetch(go.LifeRecord().get());
     __builtin_prefetch(&go.transform());
     if (!a.playing_.empty()) __builtin_prefetch(a.playing_.front()->bindings.data());
+}
+
+// Active and enabled, and not going: a destroy asked for this frame takes the object's whole tree
+// out of the animation. The transforms up to the root are those of the last walk while each link still
+// holds (checked from the player up, so nothing gone is read): their reads do not wait on one another,
+// as a walk's would. A link that changed walks the chain anew.
+bool AnimationSystem::Runs(Animation& a) {
+    if (!a.Enabled() || a.IsDestroyRequested()) return false;
+    auto& chain = a.chain_;
+    const Transform* const own = &a.gameObject().transform();
+    bool intact = !chain.empty() && chain.front() == own;
+    for (std::size_t k = 1; intact && k < chain.size(); ++k)
+        intact = chain[k - 1]->parent() == chain[k];
+    if (!intact || chain.back()->parent()) {
+        chain.clear();
+        for (const Transform* t = own; t; t = t->parent())
+            chain.push_back(t);
+    }
+    for (const Transform* t : chain) {
+        const GameObject& go = t->gameObject();
+        if (!go.activeSelf() || go.IsDestroyRequested()) return false;
+    }
+    return true;
 }
 
 std::vector<Animation*> AnimationSystem::Running() {
