@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -476,7 +477,21 @@ TEST_F(AnimationTest, TheKeptListIsWhatANewCollectionFindsAfterAnyChangeOfTheTre
         }
         if (step % 3 == 0) RunFrames(1);
         AnimationSystem fresh;
-        ASSERT_EQ(system.Running(), fresh.Running()) << "after step " << step;
+        const std::vector<Animation*> running = system.Running();
+        ASSERT_EQ(running, fresh.Running()) << "after step " << step;
+        // And what runs is what a plain walk up each player's objects says, whatever moved since the
+        // pass last walked them (the players remember their way up).
+        std::set<const Animation*> walked;
+        for (const Engine::Ref<Animation>& ref : players) {
+            const Animation* a = ref.Get();
+            if (!a || !a->Enabled() || a->IsDestroyRequested()) continue;
+            bool shown = true;
+            for (const Engine::Transform* t = &a->gameObject().transform(); t && shown; t = t->parent())
+                shown = t->gameObject().activeSelf() && !t->gameObject().IsDestroyRequested();
+            if (shown) walked.insert(a);
+        }
+        ASSERT_EQ(std::set<const Animation*>(running.begin(), running.end()), walked)
+            << "after step " << step;
     }
 }
 

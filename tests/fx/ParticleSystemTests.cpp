@@ -2,11 +2,17 @@
 // template, and drawing among the world sprites with its blending.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "app/GameHost.h"
 #include "data/TempAssets.h"
 #include "physics/PhysicsTestWorld.h"
 #include "platform/data/AssetDatabase.h"
 #include "platform/data/Prefab.h"
+#include "platform/fx/GravitySource.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
@@ -166,4 +172,51 @@ TEST(ParticleSystem, AnIdleEffectComesBackOnPlayEmitAndReactivation) {
     EXPECT_TRUE(ps.IsEmitting());
     w.RunFrames(60);
     EXPECT_FALSE(ps.IsPlaying()) << "cleared while emitting: it ends with its cycle";
+}
+
+// A step moves every particle by the plain per-field arithmetic (velocity pulled and dragged, then
+// position moved by it), bit for bit, and keeps the survivors in their order.
+TEST(ParticleSystem, AStepMovesEachParticleByThePlainArithmeticAndKeepsTheSurvivorsInOrder) {
+    TestWorld w;
+    ParticleSystem& ps = Effect(w);
+    ps.startLifetime = {0.05f, 0.6f};
+    ps.startSpeed = {-3, 7};
+    ps.radius = 0.7f;
+    ps.spread = 360;
+    ps.gravityModifier = 0.35f;
+    ps.drag = 1.7f;
+    ps.transform().SetPosition({-2.5f, 1e-3f, 0});
+    ps.Emit(37);
+    const Engine::Vector2 gravity = Engine::World::Current().FindAs<Engine::GravitySource>()->gravity();
+    const auto bits = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (const float dt : {0.1f, 1.0f / 60, 0.25f}) {
+        std::vector<ParticleSystem::Particle> expected;
+        const Engine::Vector2 pull = gravity * ps.gravityModifier * dt;
+        const float keep = 1.0f / (1.0f + ps.drag * dt);
+        for (ParticleSystem::Particle q : ps.Particles()) {
+            q.age += dt;
+            q.velocity = (q.velocity + pull) * keep;
+            q.position += q.velocity * dt;
+            if (!(q.age >= q.lifetime)) expected.push_back(q);
+        }
+        ps.Simulate(dt);
+        ASSERT_EQ(ps.Particles().size(), expected.size()) << dt;
+        ASSERT_LT(expected.size(), 37u) << "some ran out on the way";
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto& got = ps.Particles()[i];
+            const auto& want = expected[i];
+            for (const auto& [a, b] : {std::pair{got.position.x, want.position.x},
+                                       {got.position.y, want.position.y},
+                                       {got.velocity.x, want.velocity.x},
+                                       {got.velocity.y, want.velocity.y},
+                                       {got.age, want.age},
+                                       {got.lifetime, want.lifetime},
+                                       {got.size, want.size}})
+                ASSERT_EQ(bits(a), bits(b)) << "particle " << i << " after a step of " << dt;
+        }
+    }
 }

@@ -134,6 +134,7 @@ void Animation::Bind(State& s) {
             continue;
         }
         b.transform = t;
+        b.own = t == &transform();
         if (curve.property == ClipProperty::Alpha) {
             b.graphic = t->gameObject().GetComponent<Graphic>();
             if (!b.graphic) {
@@ -171,9 +172,10 @@ Vector3 WithAxis(Vector3 v, int axis, float value) {
 
 void Animation::Sample(State& s, float t) {
     const AnimationClip& c = *s.clip;
+    Transform& own = gameObject().transform();  // inline, unlike Component::transform()
     for (std::size_t i = 0; i < c.curves.size(); ++i) {
         const Binding& b = s.bindings[i];
-        Transform* tr = b.transform.Get();
+        Transform* tr = b.own ? &own : b.transform.Get();
         if (!b.ok || !tr) continue;
         const float v = c.CurveValue(i, t);
         switch (c.curves[i].property) {
@@ -245,12 +247,12 @@ void Animation::FireEvent(const AnimationClip& c, const ClipEvent& e) {
                "no component on '" + gameObject().name() + "' registers a method '" + e.function + "'");
 }
 
-void Animation::Step(const std::shared_ptr<State>& s, float deltaTime, std::vector<Due>& due) {
-    const AnimationClip& c = *s->clip;
+bool Animation::Step(State& s, float deltaTime, std::vector<Due>& due) {
+    const AnimationClip& c = *s.clip;
     const double length = c.length;
-    const double before = s->time;
-    const bool first = s->fresh;
-    s->fresh = false;
+    const double before = s.time;
+    const bool first = s.fresh;
+    s.fresh = false;
     const double now = first ? 0.0 : before + std::max(0.0f, deltaTime);
     // Events in (before, now], and those at exactly 0 on the first sample.
     const auto passes = [&](double t) { return first ? t <= now : (t > before && t <= now); };
@@ -262,8 +264,8 @@ void Animation::Step(const std::shared_ptr<State>& s, float deltaTime, std::vect
             at = length;
         }
         for (const ClipEvent& e : c.events)
-            if (passes(e.time) || (ends && !first && e.time > before)) due.push_back({s->clip, &e});
-        s->time = at;
+            if (passes(e.time) || (ends && !first && e.time > before)) due.push_back({s.clip, &e});
+        s.time = at;
     } else {
         if (!c.events.empty()) {  // the rounds passed matter only to events
             int fired = 0;
@@ -272,21 +274,28 @@ void Animation::Step(const std::shared_ptr<State>& s, float deltaTime, std::vect
                  ++round)
                 for (const ClipEvent& e : c.events)
                     if (passes(e.time + round * length) && fired++ < kMaxEventsPerFrame)
-                        due.push_back({s->clip, &e});
+                        due.push_back({s.clip, &e});
         }
-        s->time = now;
+        s.time = now;
         at = c.LoopTime(now);
     }
-    Sample(*s, static_cast<float>(at));
-    if (ends) std::erase(playing_, s);
+    // Sampling sets poses, fades and colliders and runs no code of the game, so the state is still
+    // the caller's to take out.
+    Sample(s, static_cast<float>(at));
+    return ends;
+}
+
+void Animation::Finish(const State* s) {
+    std::erase_if(playing_, [s](const std::shared_ptr<State>& p) { return p.get() == s; });
 }
 
 void Animation::Advance(float deltaTime) {
     std::vector<Due> due;
     if (playing_.size() == 1) {
-        // The common case: one clip, nothing to order. The state is held, as the ordered copy would.
-        const std::shared_ptr<State> s = playing_.front();
-        Step(s, deltaTime, due);
+        // The common case: one clip, nothing to order. Nothing the step runs can touch playing_, so
+        // the state is used in place rather than held by a copy of its pointer.
+        State& s = *playing_.front();
+        if (Step(s, deltaTime, due)) Finish(&s);
     } else {
         // Lower layers first, so that the higher layer's values are the ones left standing.
         // Ordered in a buffer kept from frame to frame (taken out of the member: a nested call gets its own).
@@ -300,7 +309,7 @@ void Animation::Advance(float deltaTime) {
             for (std::size_t k = i; k > 0 && earlier(states[k], states[k - 1]); --k)
                 std::swap(states[k], states[k - 1]);
         for (const auto& s : states)
-            Step(s, deltaTime, due);
+            if (Step(*s, deltaTime, due)) Finish(s.get());
         states.clear();
         statesScratch_ = std::move(states);
     }

@@ -78,6 +78,8 @@ class Animation : public Component {
     // Where the AnimationSystem placed this player in its last collection: the next collection starts
     // from that order. Only a hint: a wrong one costs time, never order.
     std::uint32_t collectedRank_ = UINT32_MAX;
+    // The transforms from this player's object up to its root at the AnimationSystem's last walk.
+    PooledVector<const Transform*> chain_;
     static std::uint64_t bornCount_;
 
     struct Binding {
@@ -86,6 +88,8 @@ class Animation : public Component {
         Ref<Image> image;
         PooledVector<Ref<Component>> colliders;  // ClipSwitchable ones
         bool ok = false;
+        // Bound to the player's own transform, which lives as long as the player: read without the Ref.
+        bool own = false;
     };
     struct State {
         std::shared_ptr<const AnimationClip> clip;
@@ -101,8 +105,11 @@ class Animation : public Component {
     };
 
     std::shared_ptr<const AnimationClip> FindClip(const std::string& name) const;
-    // One state's frame: its time, the events it passes (into `due`) and its sample.
-    void Step(const std::shared_ptr<State>& s, float deltaTime, std::vector<Due>& due);
+    // One state's frame: its time, the events it passes (into `due`) and its sample. True when a
+    // "Once" clip reached its end: the caller takes it out of playing_.
+    bool Step(State& s, float deltaTime, std::vector<Due>& due);
+    // Takes a state that ended out of playing_.
+    void Finish(const State* s);
     void Bind(State& s);
     void Sample(State& s, float t);
     void FireEvent(const AnimationClip& clip, const ClipEvent& e);

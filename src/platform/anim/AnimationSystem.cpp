@@ -30,20 +30,10 @@ constexpr std::uint32_t kChild = 0x80000000u;
 // How far ahead the pass asks for a player, and for what the player points at.
 constexpr std::size_t kPlayerAhead = 8;
 constexpr std::size_t kPointeesAhead = 4;
+constexpr std::size_t kOwnerAhead = 2;
 // More players new to a collection than this are sorted in full.
 constexpr std::size_t kInsertionSortMost = 16;
 constexpr std::size_t kMovesPerPlayer = 4;
-
-// Active and enabled, and not going: a destroy asked for this frame takes the object's whole tree
-// out of the animation. One walk up the tree for both.
-bool Runs(const Component& c) {
-    if (!c.Enabled() || c.IsDestroyRequested()) return false;
-    for (const Transform* t = &c.transform(); t; t = t->parent()) {
-        const GameObject& go = t->gameObject();
-        if (!go.activeSelf() || go.IsDestroyRequested()) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -165,6 +155,38 @@ void AnimationSystem::Refresh(const World& world) {
     playersVersion_ = GameObject::LiveVersion();
 }
 
+void AnimationSystem::PrefetchOwner(const Animation& a) {
+    // What the turn reads next, once the object and the state asked for before are there: the
+    // object's life record and transform (the walk up), and the state's bindings.
+    const GameObject& go = a.gameObject();
+    __builtin_prefetch(go.LifeRecord().get());
+    __builtin_prefetch(&go.transform());
+    if (!a.playing_.empty()) __builtin_prefetch(a.playing_.front()->bindings.data());
+}
+
+// Active and enabled, and not going: a destroy asked for this frame takes the object's whole tree
+// out of the animation. The transforms up to the root are those of the last walk while each link still
+// holds (checked from the player up, so nothing gone is read): their reads do not wait on one another,
+// as a walk's would. A link that changed walks the chain anew.
+bool AnimationSystem::Runs(Animation& a) {
+    if (!a.Enabled() || a.IsDestroyRequested()) return false;
+    auto& chain = a.chain_;
+    const Transform* const own = &a.gameObject().transform();
+    bool intact = !chain.empty() && chain.front() == own;
+    for (std::size_t k = 1; intact && k < chain.size(); ++k)
+        intact = chain[k - 1]->parent() == chain[k];
+    if (!intact || chain.back()->parent()) {
+        chain.clear();
+        for (const Transform* t = own; t; t = t->parent())
+            chain.push_back(t);
+    }
+    for (const Transform* t : chain) {
+        const GameObject& go = t->gameObject();
+        if (!go.activeSelf() || go.IsDestroyRequested()) return false;
+    }
+    return true;
+}
+
 std::vector<Animation*> AnimationSystem::Running() {
     Refresh(World::Current());
     std::vector<Animation*> out;
@@ -190,6 +212,8 @@ void AnimationSystem::AfterLateUpdate() {
         }
         if (i + kPointeesAhead < count && players_[i + kPointeesAhead].life->object)
             players_[i + kPointeesAhead].animation->PrefetchPlaying();
+        if (i + kOwnerAhead < count && players_[i + kOwnerAhead].life->object)
+            PrefetchOwner(*players_[i + kOwnerAhead].animation);
         const Player& p = players_[i];
         if (p.life->object && p.animation->IsPlaying() && Runs(*p.animation)) p.animation->Advance(dt);
     }

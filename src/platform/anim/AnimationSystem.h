@@ -36,6 +36,10 @@ class AnimationSystem : public System {
     void Collect(const World& world);
     // Brings players_ up to date with the trees.
     void Refresh(const World& world);
+    // Whether the pass advances the player now.
+    static bool Runs(Animation& a);
+    // Asks for the memory of a live player's object and clip state that its turn reads.
+    static void PrefetchOwner(const Animation& a);
     // Whether a player the last collection left out would be collected now.
     bool OutsiderJoined(const World& world);
 

@@ -57,9 +57,17 @@ class ParticleRandom {
 
   private:
     static constexpr std::uint32_t kN = 624, kM = 397;
+    // A chain of hundreds of words at an effect's first draw: each word is kept in a register for the
+    // next rather than read back from the state (and the count kept out of memory, which the state's
+    // stores could otherwise alias), so the chain runs at the speed of its arithmetic.
     void SeedUpTo(std::uint32_t last) {
-        for (; seeded_ <= last; ++seeded_)
-            state_[seeded_] = 1812433253u * (state_[seeded_ - 1] ^ (state_[seeded_ - 1] >> 30)) + seeded_;
+        std::uint32_t i = seeded_;
+        std::uint32_t word = state_[i - 1];
+        for (; i <= last; ++i) {
+            word = 1812433253u * (word ^ (word >> 30)) + i;
+            state_[i] = word;
+        }
+        seeded_ = i;
     }
     std::uint32_t state_[kN];   // NOLINT: left unset until seed, on purpose
     std::uint32_t next_ = kN;   // the word drawn next; kN: not seeded yet

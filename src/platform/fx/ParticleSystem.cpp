@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -163,6 +167,26 @@ void ParticleSystem::Advance(float deltaTime, Vector2 gravity) {
     const float keep = 1.0f / (1.0f + drag * deltaTime);
     // One pass moves the particles and closes the gaps of those that ran out, in their order.
     Particle* kept = particles_.data();
+#if defined(__SSE2__)
+    // Position and velocity side by side in one register: the very operations of the plain loop
+    // below, per lane, two lanes at a time (the upper lanes of the moved position are dropped).
+    static_assert(offsetof(Particle, position) == 0 && offsetof(Particle, velocity) == 2 * sizeof(float));
+    const __m128 pull4 = _mm_setr_ps(pull.x, pull.y, pull.x, pull.y);
+    const __m128 keep4 = _mm_set1_ps(keep), step4 = _mm_set1_ps(deltaTime);
+    for (const Particle& p : particles_) {
+        const float age = p.age + deltaTime;
+        if (age >= p.lifetime) continue;
+        const __m128 at = _mm_loadu_ps(&p.position.x);  // x, y, vx, vy
+        const __m128 velocity = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(at, at), pull4), keep4);
+        const __m128 moved = _mm_add_ps(at, _mm_mul_ps(velocity, step4));
+        const float lifetime = p.lifetime, size = p.size;  // read before the store may cover them
+        _mm_storeu_ps(&kept->position.x, _mm_movelh_ps(moved, velocity));
+        kept->age = age;
+        kept->lifetime = lifetime;
+        kept->size = size;
+        ++kept;
+    }
+#else
     for (const Particle& p : particles_) {
         // Worked on in registers and stored once: writing the fields and then copying the whole
         // particle would read back what was just written, piece by piece.
@@ -172,6 +196,7 @@ void ParticleSystem::Advance(float deltaTime, Vector2 gravity) {
         q.position += q.velocity * deltaTime;
         if (!(q.age >= q.lifetime)) *kept++ = q;
     }
+#endif
     particles_.resize(static_cast<std::size_t>(kept - particles_.data()));
 
     if (emitting_) {
