@@ -14,6 +14,7 @@ std::uint64_t GameObject::liveVersion_ = 1;
 std::uint64_t GameObject::activityVersion_ = 1;
 std::uint64_t GameObject::stateVersion_ = 1;
 std::uint64_t GameObject::orderVersion_ = 1;  // only ever counts up: nothing to reset
+std::uint64_t GameObject::placeVersion_ = 1;  // likewise
 int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
 static StaticReset resetVersions{ResetScope::Process, [] { GameObject::ActivityChanged(); }};

@@ -24,7 +24,11 @@ class GameObject : public Object {
     const std::string& name() const { return *name_; }
     void SetName(std::string_view n) { name_ = &Intern(n); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
+    void SetTag(std::string t) {
+        if (t == tag_) return;
+        tag_ = std::move(t);
+        PlaceChanged();
+    }
     bool CompareTag(const std::string& t) const { return tag_ == t; }
 
     bool activeSelf() const { return activeSelf_; }
@@ -115,6 +119,10 @@ class GameObject : public Object {
     // it alone, as they move nothing that was there.
     static void OrderChanged() { ++orderVersion_; }
     static std::uint64_t OrderVersion() { return orderVersion_; }
+    // Moves when an object's tag changes, an object moves to another scene or a World's list of scenes
+    // (or the current World) changes: an answer found by tag among the scenes is kept with this number.
+    static void PlaceChanged() { ++placeVersion_; }
+    static std::uint64_t PlaceVersion() { return placeVersion_; }
     static bool Quiet() { return quietLive_ > 0; }
     // While one lives, changes of the trees leave LiveVersion alone: a tree under construction (nothing
     // in it is awoken), or the release of a destroyed one.
@@ -175,6 +183,7 @@ class GameObject : public Object {
     static std::uint64_t activityVersion_;
     static std::uint64_t stateVersion_;
     static std::uint64_t orderVersion_;
+    static std::uint64_t placeVersion_;
     static int quietLive_;
 
     const std::string* name_;  // shared: every copy of a prefab has the same names

@@ -165,6 +165,11 @@ class World {
     bool BehavioursMatchTrees() { return behaviourList_.MatchesTrees(); }
 
   private:
+    // The list of scenes changed: what was collected from it, or found by scene, is out of date.
+    void ScenesChanged() {
+        behaviourList_.Invalidate();
+        GameObject::PlaceChanged();
+    }
     void FixedSteps(int steps);
     void StartAndUpdate();
     void LateUpdates();

@@ -20,9 +20,30 @@ std::vector<Camera*>& EnabledCameras() {
     return cameras;
 }
 
+// Moves with every change of the list above.
+std::uint64_t& CamerasVersion() {
+    static std::uint64_t version = 0;
+    return version;
+}
+
 void Forget(Camera* cam) {
     auto& list = EnabledCameras();
     list.erase(std::remove(list.begin(), list.end(), cam), list.end());
+    ++CamerasVersion();
+}
+
+// The last answer of Main and what it was found from. Its camera is alive while the numbers match
+// (a camera leaving the list moves them); a destroy requested since is checked on each call.
+struct MainAnswer {
+    Camera* camera = nullptr;
+    const World* world = nullptr;
+    std::uint64_t cameras = 0;
+    std::uint64_t place = 0;
+    bool valid = false;
+};
+MainAnswer& KeptMain() {
+    static MainAnswer answer;
+    return answer;
 }
 
 // Numbers for the views of all cameras, so that a camera made where a destroyed one lay never
@@ -56,14 +77,26 @@ void Camera::Reflect(FieldVisitor& v) {
 Camera* Camera::Main() {
     if (!World::HasCurrent()) return nullptr;
     const World& world = World::Current();
+    // Asked for by every floating label every frame; the answer changes only with the list of enabled
+    // cameras, a tag, a scene or the World, or with a destroy requested of the camera it names (one
+    // requested of another camera leaves the first tagged, or the first, what it was).
+    MainAnswer& kept = KeptMain();
+    if (kept.valid && kept.world == &world && kept.cameras == CamerasVersion() &&
+        kept.place == GameObject::PlaceVersion() && !(kept.camera && kept.camera->IsDestroyRequested()))
+        return kept.camera;
     Camera* first = nullptr;
+    Camera* tagged = nullptr;
     for (Camera* cam : EnabledCameras()) {
         if (cam->IsDestroyRequested() || !InWorld(*cam, world)) continue;
         static const std::string mainTag = "MainCamera";
-        if (cam->gameObject().CompareTag(mainTag)) return cam;
+        if (cam->gameObject().CompareTag(mainTag)) {
+            tagged = cam;
+            break;
+        }
         if (!first) first = cam;
     }
-    return first;
+    kept = {tagged ? tagged : first, &world, CamerasVersion(), GameObject::PlaceVersion(), true};
+    return kept.camera;
 }
 
 Camera::~Camera() {
@@ -78,6 +111,7 @@ void Camera::OnEnable() {
     }
     Forget(this);
     EnabledCameras().push_back(this);
+    ++CamerasVersion();
 }
 
 void Camera::OnDisable() {

@@ -21,7 +21,8 @@ class Camera : public Component {
     void Reflect(FieldVisitor& v) override;
 
     // The first active camera tagged "MainCamera", else the first active camera (in the order they
-    // were enabled); null if none. No walk of the scenes: enabled cameras keep a list of themselves.
+    // were enabled); null if none. No walk of the scenes: enabled cameras keep a list of themselves,
+    // and the answer is kept until that list, a tag, a scene or the World changes.
     static Camera* Main();
 
     // Reference pixels per world unit.
