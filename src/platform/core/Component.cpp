@@ -21,7 +21,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    GameObject::EnablingChanged();
+    GameObject::EnablingChanged(!enabled);
     if (!owner_ || !awoken_ || !owner_->activeInHierarchy()) return;
     const auto life = LifeRecord();
     if (enabled && !enableCalled_) {

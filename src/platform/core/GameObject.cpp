@@ -13,6 +13,7 @@ namespace Engine {
 std::uint64_t GameObject::liveVersion_ = 1;
 std::uint64_t GameObject::activityVersion_ = 1;
 std::uint64_t GameObject::stateVersion_ = 1;
+std::uint64_t GameObject::dimVersion_ = 1;
 std::uint64_t GameObject::orderVersion_ = 1;  // only ever counts up: nothing to reset
 std::uint64_t GameObject::placeVersion_ = 1;  // likewise
 int GameObject::quietLive_ = 0;
@@ -48,7 +49,7 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
-    ActivityChanged();
+    ActivityChanged(!active);
     const bool now = activeInHierarchy();
     // What goes inactive leaves the behaviour list now; what wakes joins it once awoken.
     if (was != now && (!now || IsConstructing())) BehaviourList::Changed(*this, true);
@@ -70,7 +71,7 @@ void GameObject::LinkUnder(Transform& parent) {
     // its own activeInHierarchy can change, so the cached answers of every other object stay (a copy
     // made every frame must not send the whole scene up its parents again).
     activeVersion_ = 0;
-    EnablingChanged();
+    EnablingChanged(false);  // nothing of it is listed anywhere yet
     transform_->parent_ = &parent;
     parent.children_.push_back(transform_);
     transform_->PoseChanged();

@@ -102,18 +102,25 @@ class GameObject : public Object {
     // list that checks them stays true without being collected again.
     static std::uint64_t LiveVersion() { return liveVersion_; }
     // An object's activity or its place in the tree changed: the cached activeInHierarchy answers go.
-    static void ActivityChanged() {
+    // `mayDim` false: nothing that was active and enabled can have stopped being so (an activation).
+    static void ActivityChanged(bool mayDim = true) {
         ++activityVersion_;
         ++stateVersion_;
+        dimVersion_ += mayDim;
         StructureChanged();
     }
-    // A component was enabled or disabled.
-    static void EnablingChanged() {
+    // A component was enabled or disabled (`mayDim` false: enabled, or a new object linked).
+    static void EnablingChanged(bool mayDim = true) {
         ++stateVersion_;
+        dimVersion_ += mayDim;
         StructureChanged();
     }
     // Changes with every change of an object's activity or a component's enabling, quiet or not.
     static std::uint64_t StateVersion() { return stateVersion_; }
+    // Changes with every change that may have left something that was active and enabled otherwise:
+    // a list of behaviours found active and enabled stays so while it stands (objects made and
+    // activated, components enabled, leave it).
+    static std::uint64_t DimVersion() { return dimVersion_; }
     // An object already in a tree moved (a new parent, another sibling index, a root put at a given
     // place): the tree order of what lives below it may have changed. New objects and removals leave
     // it alone, as they move nothing that was there.
@@ -182,6 +189,7 @@ class GameObject : public Object {
     static std::uint64_t liveVersion_;
     static std::uint64_t activityVersion_;
     static std::uint64_t stateVersion_;
+    static std::uint64_t dimVersion_;
     static std::uint64_t orderVersion_;
     static std::uint64_t placeVersion_;
     static int quietLive_;
