@@ -66,6 +66,7 @@ class World {
         return *current_;
     }
     static bool HasCurrent() { return current_ != nullptr; }
+    static World* CurrentOrNull() { return current_; }
     // Engine side: Current follows the live Worlds again (after each change of them).
     static void SyncCurrent();
 

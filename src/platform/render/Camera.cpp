@@ -20,32 +20,17 @@ std::vector<Camera*>& EnabledCameras() {
     return cameras;
 }
 
-// Moves with every change of the list above.
-std::uint64_t& CamerasVersion() {
-    static std::uint64_t version = 0;
-    return version;
-}
+}  // namespace
 
-void Forget(Camera* cam) {
+Camera::MainAnswer Camera::kept_;
+
+void ForgetCamera(Camera* cam) {
     auto& list = EnabledCameras();
     list.erase(std::remove(list.begin(), list.end(), cam), list.end());
-    ++CamerasVersion();
+    ++Camera::camerasVersion_;
 }
 
-// The last answer of Main and what it was found from. Its camera is alive while the numbers match
-// (a camera leaving the list moves them); a destroy requested since is checked on each call.
-struct MainAnswer {
-    Camera* camera = nullptr;
-    const World* world = nullptr;
-    std::uint64_t cameras = 0;
-    std::uint64_t place = 0;
-    bool valid = false;
-};
-MainAnswer& KeptMain() {
-    static MainAnswer answer;
-    return answer;
-}
-
+namespace {
 // Numbers for the views of all cameras, so that a camera made where a destroyed one lay never
 // repeats a number a reader kept. Only their difference matters: no reset.
 std::uint64_t NewViewVersion() {
@@ -74,16 +59,12 @@ void Camera::Reflect(FieldVisitor& v) {
                          std::to_string(orthographicSize));
 }
 
-Camera* Camera::Main() {
+Camera* Camera::FindMain() {
     if (!World::HasCurrent()) return nullptr;
     const World& world = World::Current();
-    // Asked for by every floating label every frame; the answer changes only with the list of enabled
-    // cameras, a tag, a scene or the World, or with a destroy requested of the camera it names (one
-    // requested of another camera leaves the first tagged, or the first, what it was).
-    MainAnswer& kept = KeptMain();
-    if (kept.valid && kept.world == &world && kept.cameras == CamerasVersion() &&
-        kept.place == GameObject::PlaceVersion() && !(kept.camera && kept.camera->IsDestroyRequested()))
-        return kept.camera;
+    // The answer changes only with the list of enabled cameras, a tag, a scene or the World, or with a
+    // destroy requested of the camera it names (one requested of another camera leaves the first
+    // tagged, or the first, what it was): Main keeps it until then.
     Camera* first = nullptr;
     Camera* tagged = nullptr;
     for (Camera* cam : EnabledCameras()) {
@@ -95,12 +76,12 @@ Camera* Camera::Main() {
         }
         if (!first) first = cam;
     }
-    kept = {tagged ? tagged : first, &world, CamerasVersion(), GameObject::PlaceVersion(), true};
-    return kept.camera;
+    kept_ = {tagged ? tagged : first, &world, camerasVersion_, GameObject::PlaceVersion(), true};
+    return kept_.camera;
 }
 
 Camera::~Camera() {
-    Forget(this);
+    ForgetCamera(this);
 }
 
 void Camera::OnEnable() {
@@ -109,17 +90,17 @@ void Camera::OnEnable() {
         moved_.stale = true;
         watching_ = true;
     }
-    Forget(this);
+    ForgetCamera(this);
     EnabledCameras().push_back(this);
-    ++CamerasVersion();
+    ++camerasVersion_;
 }
 
 void Camera::OnDisable() {
-    Forget(this);
+    ForgetCamera(this);
 }
 
 void Camera::OnDestroy() {
-    Forget(this);
+    ForgetCamera(this);
 }
 
 float Camera::PixelsPerUnit() const {
