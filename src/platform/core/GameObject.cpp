@@ -49,7 +49,8 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
-    ActivityChanged(!active);
+    // A tree under construction (a prefab copy being made) holds nothing listed that could dim.
+    ActivityChanged(!active && !IsConstructing());
     const bool now = activeInHierarchy();
     // What goes inactive leaves the behaviour list now; what wakes joins it once awoken.
     if (was != now && (!now || IsConstructing())) BehaviourList::Changed(*this, true);
