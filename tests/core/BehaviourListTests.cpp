@@ -2,12 +2,14 @@
 // list of behaviours must always be what a walk of the trees gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <utility>
 
 #include "harness/ServicedWorld.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/InternedString.h"
 #include "platform/core/Scene.h"
 #include "platform/core/UnpausedGroup.h"
 #include "platform/core/World.h"
@@ -183,4 +185,49 @@ TEST_F(BehaviourOrder, WhilePausedOnlyTreesUnderAnUnpausedGroupStep) {
     EXPECT_EQ(Frame(), (std::vector<int>{2, late->id}));
     world.SetPaused(false);
     EXPECT_EQ(Frame(), (std::vector<int>{1, 2, late->id}));
+}
+
+// Each way of taking a behaviour away in mid-step is seen by the rest of the step, also after changes
+// in the same step that only add (an object made, one activated, a component enabled).
+TEST_F(BehaviourOrder, EveryWayOfTakingAwayInMidStepIsSeenAfterChangesThatOnlyAdd) {
+    struct Case {
+        const char* name;
+        std::function<void(Stepper& target, GameObject& holder, GameObject& asleep)> takeAway;
+    };
+    const Case cases[] = {
+        {"disabled", [](Stepper& t, GameObject&, GameObject&) { t.SetEnabled(false); }},
+        {"its object deactivated",
+         [](Stepper& t, GameObject&, GameObject&) { t.gameObject().SetActive(false); }},
+        {"its parent deactivated",
+         [](Stepper&, GameObject& holder, GameObject&) { holder.SetActive(false); }},
+        {"moved under an inactive object",
+         [](Stepper& t, GameObject&, GameObject& asleep) { t.transform().SetParent(&asleep.transform()); }},
+    };
+    for (const Case& c : cases) {
+        GameObject* root = world.CreateObject("root");
+        Stepper* first = Add(root);
+        GameObject* holder = world.CreateObject("holder", &root->transform());
+        Stepper* target = Add(world.CreateObject("target", &holder->transform()));
+        GameObject* asleep = world.CreateObject("asleep");
+        asleep->SetActive(false);
+        GameObject* waking = world.CreateObject("waking");
+        waking->SetActive(false);
+        Stepper* resting = Add(world.CreateObject("resting"));
+        resting->SetEnabled(false);
+        Frame();
+        bool once = true;
+        first->onUpdate = [&] {
+            if (!std::exchange(once, false)) return;
+            root->scene()->CreateObject(Intern("made"), &root->transform());  // as a prefab copy is made
+            waking->SetActive(true);
+            resting->SetEnabled(true);
+            c.takeAway(*target, *holder, *asleep);
+        };
+        const std::vector<int> stepped = Frame();
+        EXPECT_EQ(std::count(stepped.begin(), stepped.end(), target->id), 0) << c.name;
+        EXPECT_EQ(std::count(stepped.begin(), stepped.end(), resting->id), 0)
+            << c.name << ": enabled in mid-step";
+        for (GameObject* go : {root, asleep, waking, &resting->gameObject()})
+            world.DestroyImmediate(go);
+    }
 }

@@ -64,6 +64,72 @@ TEST_F(RenderCamera, MainPrefersTheTaggedActiveCameraAndMapsUnitsToPixels) {
     EXPECT_NEAR(w.y, 0.5f, 1e-4);
 }
 
+// Main keeps its answer between calls: every change that can give another answer must be seen, each
+// asked right after the answer was kept.
+TEST_F(RenderCamera, MainFollowsEveryChangeThatGivesAnotherAnswer) {
+    Camera* first = world.CreateObject("First")->AddComponent<Camera>();
+    GameObject* second = world.CreateObject("Second");
+    Camera* other = second->AddComponent<Camera>();
+    ASSERT_EQ(Camera::Main(), first);
+
+    second->SetTag("MainCamera");
+    EXPECT_EQ(Camera::Main(), other) << "tag given";
+    second->SetTag("Untagged");
+    EXPECT_EQ(Camera::Main(), first) << "tag taken";
+
+    first->SetEnabled(false);
+    EXPECT_EQ(Camera::Main(), other) << "disabled";
+    first->SetEnabled(true);
+    EXPECT_EQ(Camera::Main(), other) << "enabled again: listed after the other";
+    second->SetActive(false);
+    EXPECT_EQ(Camera::Main(), first) << "object deactivated";
+    second->SetActive(true);
+    EXPECT_EQ(Camera::Main(), first) << "object active again";
+
+    GameObject* third = world.CreateObject("Third");
+    third->SetTag("MainCamera");
+    Camera* tagged = third->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), tagged) << "a tagged camera added";
+    world.Destroy(tagged);  // requested: the camera lives on until the end of the frame
+    EXPECT_EQ(Camera::Main(), first) << "destroy requested";
+    world.Destroy(first);
+    EXPECT_EQ(Camera::Main(), other) << "destroy requested of the first";
+    world.DestroyImmediate(second);
+    EXPECT_EQ(Camera::Main(), nullptr) << "the last destroyed";
+}
+
+// The answer is the current World's, and a camera belongs to the World its scene is in.
+TEST_F(RenderCamera, MainFollowsTheCurrentWorldAndItsScenes) {
+    Camera* here = world.CreateObject("Here")->AddComponent<Camera>();
+    Transform& home = world.CreateObject("Home")->transform();
+    ASSERT_EQ(Camera::Main(), here);
+    {
+        World newer;
+        newer.SetBuildList({"code", "more"});
+        newer.SetSceneLoader([](Scene& scene, const std::string& path) {
+            GameObject* go = scene.CreateObject("There");
+            if (path == "more") go->SetTag("MainCamera");
+            go->AddComponent<Camera>();
+        });
+        EXPECT_EQ(Camera::Main(), nullptr) << "a newer World with no scene";
+        newer.LoadSceneNow(0);
+        Camera* there = Camera::Main();
+        ASSERT_NE(there, nullptr) << "its scene loaded";
+        EXPECT_NE(there, here);
+        // A camera of the older World moved into the newer one's scene takes the lead when tagged.
+        here->gameObject().SetTag("MainCamera");
+        EXPECT_EQ(Camera::Main(), there) << "tagged, but in the other World";
+        here->transform().SetParent(&there->transform());
+        EXPECT_EQ(Camera::Main(), here) << "moved into this World's scene";
+        here->transform().SetParent(&home);
+        EXPECT_EQ(Camera::Main(), there) << "moved back out";
+        newer.LoadSceneNow(1);
+        Camera* more = Camera::Main();
+        EXPECT_TRUE(more && more != there && more != here) << "a scene with a tagged camera loaded";
+    }
+    EXPECT_EQ(Camera::Main(), here) << "the newer World gone";
+}
+
 // Readers keep the view with its number: the number must move with every change of the matrix, and
 // only then.
 TEST_F(RenderCamera, ViewVersionMovesWithTheMatrixAndOnlyThen) {

@@ -245,14 +245,10 @@ const std::vector<Component*>& BehaviourList::Take(Pass pass, bool paused) {
         t.paused = paused;
         t.liveVersion = live;
     }
-    // Every listed behaviour is active and enabled now; until something's activity changes, a check
-    // of each is not needed.
-    takenState_ = GameObject::StateVersion();
+    // Every listed behaviour is active and enabled now; until something may have been deactivated or
+    // disabled, a check of each is not needed.
+    takenDim_ = GameObject::DimVersion();
     return t.list;
-}
-
-bool BehaviourList::Ok(const Component* c) const {
-    return c && (takenState_ == GameObject::StateVersion() || c->IsActiveAndEnabled());
 }
 
 bool BehaviourList::MatchesTrees() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 
 namespace Engine {
 
@@ -32,7 +33,9 @@ class BehaviourList {
     // only those under an UnpausedGroup are in it.
     const std::vector<Component*>& Take(Pass pass, bool paused);
     // Whether an entry of a list taken by Take is still to be stepped.
-    bool Ok(const Component* c) const;
+    bool Ok(const Component* c) const {
+        return c && (takenDim_ == GameObject::DimVersion() || c->IsActiveAndEnabled());
+    }
     // Behaviours of the list that have not started.
     std::size_t Unstarted() {
         if (stale_) Rebuild();
@@ -98,8 +101,8 @@ class BehaviourList {
     std::size_t unstarted_ = 0;
     int passDepth_ = 0;
     Taken taken_[kPassCount];
-    std::uint64_t takenState_ = 0;  // GameObject::StateVersion() when the lists taken were all active
-    std::vector<Entry> fresh_;      // reused by Refresh
+    std::uint64_t takenDim_ = 0;  // GameObject::DimVersion() when the lists taken were all active
+    std::vector<Entry> fresh_;    // reused by Refresh
     // The chain, with what Precedes asks at each step of it: chain_[k + 1]'s index among the children
     // of chain_[k] (the root's among the roots of its scene for the last), and whether it is the
     // last one there (then everything else at that step comes before it).

@@ -21,7 +21,8 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    GameObject::EnablingChanged();
+    // One not attached yet, or on a tree under construction, is listed nowhere.
+    GameObject::EnablingChanged(!enabled && owner_ && !owner_->IsConstructing());
     if (!owner_ || !awoken_ || !owner_->activeInHierarchy()) return;
     const auto life = LifeRecord();
     if (enabled && !enableCalled_) {

@@ -13,7 +13,9 @@ namespace Engine {
 std::uint64_t GameObject::liveVersion_ = 1;
 std::uint64_t GameObject::activityVersion_ = 1;
 std::uint64_t GameObject::stateVersion_ = 1;
+std::uint64_t GameObject::dimVersion_ = 1;
 std::uint64_t GameObject::orderVersion_ = 1;  // only ever counts up: nothing to reset
+std::uint64_t GameObject::placeVersion_ = 1;  // likewise
 int GameObject::quietLive_ = 0;
 // Never back to an earlier value: a list collected before the reset must not look current after it.
 static StaticReset resetVersions{ResetScope::Process, [] { GameObject::ActivityChanged(); }};
@@ -47,7 +49,8 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
-    ActivityChanged();
+    // A tree under construction (a prefab copy being made) holds nothing listed that could dim.
+    ActivityChanged(!active && !IsConstructing());
     const bool now = activeInHierarchy();
     // What goes inactive leaves the behaviour list now; what wakes joins it once awoken.
     if (was != now && (!now || IsConstructing())) BehaviourList::Changed(*this, true);
@@ -69,7 +72,7 @@ void GameObject::LinkUnder(Transform& parent) {
     // its own activeInHierarchy can change, so the cached answers of every other object stay (a copy
     // made every frame must not send the whole scene up its parents again).
     activeVersion_ = 0;
-    EnablingChanged();
+    EnablingChanged(false);  // nothing of it is listed anywhere yet
     transform_->parent_ = &parent;
     parent.children_.push_back(transform_);
     transform_->PoseChanged();

@@ -24,7 +24,11 @@ class GameObject : public Object {
     const std::string& name() const { return *name_; }
     void SetName(std::string_view n) { name_ = &Intern(n); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
+    void SetTag(std::string t) {
+        if (t == tag_) return;
+        tag_ = std::move(t);
+        PlaceChanged();
+    }
     bool CompareTag(const std::string& t) const { return tag_ == t; }
 
     bool activeSelf() const { return activeSelf_; }
@@ -98,23 +102,34 @@ class GameObject : public Object {
     // list that checks them stays true without being collected again.
     static std::uint64_t LiveVersion() { return liveVersion_; }
     // An object's activity or its place in the tree changed: the cached activeInHierarchy answers go.
-    static void ActivityChanged() {
+    // `mayDim` false: nothing that was active and enabled can have stopped being so (an activation).
+    static void ActivityChanged(bool mayDim = true) {
         ++activityVersion_;
         ++stateVersion_;
+        dimVersion_ += mayDim;
         StructureChanged();
     }
-    // A component was enabled or disabled.
-    static void EnablingChanged() {
+    // A component was enabled or disabled (`mayDim` false: enabled, or a new object linked).
+    static void EnablingChanged(bool mayDim = true) {
         ++stateVersion_;
+        dimVersion_ += mayDim;
         StructureChanged();
     }
     // Changes with every change of an object's activity or a component's enabling, quiet or not.
     static std::uint64_t StateVersion() { return stateVersion_; }
+    // Changes with every change that may have left something that was active and enabled otherwise:
+    // a list of behaviours found active and enabled stays so while it stands (objects made and
+    // activated, components enabled, leave it).
+    static std::uint64_t DimVersion() { return dimVersion_; }
     // An object already in a tree moved (a new parent, another sibling index, a root put at a given
     // place): the tree order of what lives below it may have changed. New objects and removals leave
     // it alone, as they move nothing that was there.
     static void OrderChanged() { ++orderVersion_; }
     static std::uint64_t OrderVersion() { return orderVersion_; }
+    // Moves when an object's tag changes, an object moves to another scene or a World's list of scenes
+    // (or the current World) changes: an answer found by tag among the scenes is kept with this number.
+    static void PlaceChanged() { ++placeVersion_; }
+    static std::uint64_t PlaceVersion() { return placeVersion_; }
     static bool Quiet() { return quietLive_ > 0; }
     // While one lives, changes of the trees leave LiveVersion alone: a tree under construction (nothing
     // in it is awoken), or the release of a destroyed one.
@@ -174,7 +189,9 @@ class GameObject : public Object {
     static std::uint64_t liveVersion_;
     static std::uint64_t activityVersion_;
     static std::uint64_t stateVersion_;
+    static std::uint64_t dimVersion_;
     static std::uint64_t orderVersion_;
+    static std::uint64_t placeVersion_;
     static int quietLive_;
 
     const std::string* name_;  // shared: every copy of a prefab has the same names

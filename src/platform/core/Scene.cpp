@@ -39,6 +39,7 @@ void Scene::Adopt(std::unique_ptr<GameObject> go) {
 }
 
 void Scene::Adopt(std::vector<std::unique_ptr<GameObject>> objects) {
+    GameObject::PlaceChanged();  // objects of another scene move here
     for (auto& go : objects)
         Adopt(std::move(go));
 }

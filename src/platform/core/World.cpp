@@ -92,6 +92,7 @@ static StaticReset resetCurrent{ResetScope::Process, [] { World::SyncCurrent(); 
 void World::SyncCurrent() {
     const auto& live = LiveWorlds();
     current_ = live.empty() ? nullptr : live.back();
+    GameObject::PlaceChanged();
 }
 
 void World::NoWorld() {
@@ -157,14 +158,14 @@ Scene& World::LoadSceneNow(int buildIndex) {
     Scene& ref = *scene;
     scenes_.push_back(std::move(scene));
     GameObject::StructureChanged();
-    behaviourList_.Invalidate();
+    ScenesChanged();
     try {
         if (!loader_) throw SceneFault("no scene loader set");
         loader_(ref, path);
     } catch (...) {
         scenes_.pop_back();
         GameObject::StructureChanged();
-        behaviourList_.Invalidate();
+        ScenesChanged();
         throw;
     }
     ref.SetLoaded(true);
@@ -283,7 +284,7 @@ void World::EndOfFrame() {
                         s->DestroyAll();
                     scenes_.clear();
                     GameObject::StructureChanged();
-                    behaviourList_.Invalidate();
+                    ScenesChanged();
                 }
                 LoadSceneNow(op.buildIndex);
                 if (op.mode == LoadSceneMode::Single) ReturnFreeMemory();
@@ -297,7 +298,7 @@ void World::EndOfFrame() {
             scenes_.erase(
                 std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == s; }));
             GameObject::StructureChanged();
-            behaviourList_.Invalidate();
+            ScenesChanged();
             ReturnFreeMemory();
         } else {
             op.op->error = "scene " + std::to_string(op.buildIndex) + " is not loaded";

@@ -66,6 +66,7 @@ class World {
         return *current_;
     }
     static bool HasCurrent() { return current_ != nullptr; }
+    static World* CurrentOrNull() { return current_; }
     // Engine side: Current follows the live Worlds again (after each change of them).
     static void SyncCurrent();
 
@@ -165,6 +166,11 @@ class World {
     bool BehavioursMatchTrees() { return behaviourList_.MatchesTrees(); }
 
   private:
+    // The list of scenes changed: what was collected from it, or found by scene, is out of date.
+    void ScenesChanged() {
+        behaviourList_.Invalidate();
+        GameObject::PlaceChanged();
+    }
     void FixedSteps(int steps);
     void StartAndUpdate();
     void LateUpdates();

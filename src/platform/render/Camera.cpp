@@ -20,11 +20,17 @@ std::vector<Camera*>& EnabledCameras() {
     return cameras;
 }
 
-void Forget(Camera* cam) {
+}  // namespace
+
+Camera::MainAnswer Camera::kept_;
+
+void ForgetCamera(Camera* cam) {
     auto& list = EnabledCameras();
     list.erase(std::remove(list.begin(), list.end(), cam), list.end());
+    ++Camera::camerasVersion_;
 }
 
+namespace {
 // Numbers for the views of all cameras, so that a camera made where a destroyed one lay never
 // repeats a number a reader kept. Only their difference matters: no reset.
 std::uint64_t NewViewVersion() {
@@ -53,21 +59,29 @@ void Camera::Reflect(FieldVisitor& v) {
                          std::to_string(orthographicSize));
 }
 
-Camera* Camera::Main() {
+Camera* Camera::FindMain() {
     if (!World::HasCurrent()) return nullptr;
     const World& world = World::Current();
+    // The answer changes only with the list of enabled cameras, a tag, a scene or the World, or with a
+    // destroy requested of the camera it names (one requested of another camera leaves the first
+    // tagged, or the first, what it was): Main keeps it until then.
     Camera* first = nullptr;
+    Camera* tagged = nullptr;
     for (Camera* cam : EnabledCameras()) {
         if (cam->IsDestroyRequested() || !InWorld(*cam, world)) continue;
         static const std::string mainTag = "MainCamera";
-        if (cam->gameObject().CompareTag(mainTag)) return cam;
+        if (cam->gameObject().CompareTag(mainTag)) {
+            tagged = cam;
+            break;
+        }
         if (!first) first = cam;
     }
-    return first;
+    kept_ = {tagged ? tagged : first, &world, camerasVersion_, GameObject::PlaceVersion(), true};
+    return kept_.camera;
 }
 
 Camera::~Camera() {
-    Forget(this);
+    ForgetCamera(this);
 }
 
 void Camera::OnEnable() {
@@ -76,16 +90,17 @@ void Camera::OnEnable() {
         moved_.stale = true;
         watching_ = true;
     }
-    Forget(this);
+    ForgetCamera(this);
     EnabledCameras().push_back(this);
+    ++camerasVersion_;
 }
 
 void Camera::OnDisable() {
-    Forget(this);
+    ForgetCamera(this);
 }
 
 void Camera::OnDestroy() {
-    Forget(this);
+    ForgetCamera(this);
 }
 
 float Camera::PixelsPerUnit() const {

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Transform.h"
+#include "platform/core/World.h"
 
 namespace Engine {
 
@@ -21,8 +23,16 @@ class Camera : public Component {
     void Reflect(FieldVisitor& v) override;
 
     // The first active camera tagged "MainCamera", else the first active camera (in the order they
-    // were enabled); null if none. No walk of the scenes: enabled cameras keep a list of themselves.
-    static Camera* Main();
+    // were enabled); null if none. No walk of the scenes: enabled cameras keep a list of themselves,
+    // and the answer is kept until that list, a tag, a scene or the World changes.
+    static Camera* Main() {
+        // Asked for by every floating label every frame: the kept answer is checked here, inline.
+        const MainAnswer& k = kept_;
+        if (k.valid && k.world == World::CurrentOrNull() && k.cameras == camerasVersion_ &&
+            k.place == GameObject::PlaceVersion() && !(k.camera && k.camera->IsDestroyRequested()))
+            return k.camera;
+        return FindMain();
+    }
 
     // Reference pixels per world unit.
     float PixelsPerUnit() const;
@@ -46,6 +56,22 @@ class Camera : public Component {
     void OnDestroy() override;
 
   private:
+    static Camera* FindMain();
+    // The last answer of Main and what it was found from. Its camera is alive while the numbers match
+    // (a camera leaving the list of enabled ones moves them); a destroy requested since is checked on
+    // each call. Nothing to reset: the numbers only count up and cameras going move them.
+    struct MainAnswer {
+        Camera* camera = nullptr;
+        const World* world = nullptr;
+        std::uint64_t cameras = 0;
+        std::uint64_t place = 0;
+        bool valid = false;
+    };
+    static MainAnswer kept_;
+    // Moves with every change of the list of enabled cameras.
+    static inline std::uint64_t camerasVersion_ = 0;
+    friend void ForgetCamera(Camera* cam);
+
     // Raised by every move of the camera, once it has been enabled; until then nothing lowers it.
     mutable PoseWatch moved_;
     bool watching_ = false;
