@@ -42,6 +42,18 @@ std::uint64_t g_every = 0;  // 0: no recording
 std::uint64_t g_lostStacks = 0;
 bool g_inside = false;  // backtrace itself may allocate
 
+// With RecordEveryAllocation: each recorded allocation's stack slot and the tag it was made under.
+struct Event {
+    std::uint32_t tag = 0;
+    std::uint32_t slot = 0;
+};
+constexpr std::size_t kEvents = 1 << 16;
+Event g_events[kEvents];
+std::size_t g_eventCount = 0;
+std::uint64_t g_lostEvents = 0;
+bool g_tagging = false;
+std::uint32_t g_tag = 0;
+
 void Record(std::size_t bytes) {
     g_inside = true;
     void* frames[kDepth + 2];
@@ -62,11 +74,19 @@ void Record(std::size_t bytes) {
         if (s.hash == hash) {
             ++s.count;
             s.bytes += bytes;
+            if (g_tagging) {
+                if (g_eventCount < kEvents)
+                    g_events[g_eventCount++] = {g_tag,
+                                                static_cast<std::uint32_t>((hash + probe) & (kStacks - 1))};
+                else
+                    ++g_lostEvents;
+            }
             g_inside = false;
             return;
         }
     }
     ++g_lostStacks;
+    if (g_tagging) ++g_lostEvents;
     g_inside = false;
 }
 
@@ -175,6 +195,34 @@ std::string Short(const Frame& f) {
     if (const auto disc = place.find(" (discriminator"); disc != std::string::npos) place.resize(disc);
     return place.empty() ? fn : fn + " (" + place + ")";
 }
+using Symbols = std::map<void*, std::vector<Frame>>;
+
+Symbols SymbolsOf(const std::vector<const Stack*>& stacks) {
+    std::vector<void*> addresses;
+    for (const Stack* s : stacks)
+        addresses.insert(addresses.end(), s->frames, s->frames + s->depth);
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    return Symbolise(addresses);
+}
+
+// The stack's innermost frames outside the allocator and the standard library, innermost first.
+std::vector<const Frame*> OwnFrames(const Stack& s, const Symbols& symbols, int most) {
+    std::vector<const Frame*> out;
+    for (int i = 0; i < s.depth && static_cast<int>(out.size()) < most; ++i)
+        for (const Frame& f : symbols.at(s.frames[i])) {
+            if (static_cast<int>(out.size()) >= most) break;
+            if (!Machinery(f)) out.push_back(&f);
+        }
+    return out;
+}
+
+std::string Where(const std::vector<const Frame*>& frames) {
+    std::string where;
+    for (const Frame* f : frames)
+        where += (where.empty() ? "" : " < ") + Short(*f);
+    return where;
+}
 }  // namespace
 
 extern "C" {
@@ -221,7 +269,7 @@ bool RecordingSites() {
 }
 
 void StartCounting() {
-    if (RecordingSites()) {
+    if (RecordingSites() && !g_tagging) {
         void* warm[4];
         backtrace(warm, 4);  // the first call loads the unwinder, which allocates
         g_every =
@@ -239,28 +287,42 @@ Allocations CountedAllocations() {
     return {g_count, g_bytes};
 }
 
+void RecordEveryAllocation() {
+    void* warm[4];
+    backtrace(warm, 4);  // the first call loads the unwinder, which allocates
+    g_every = 1;
+    g_tagging = true;
+}
+
+void SetTag(std::uint32_t tag) {
+    g_tag = tag;
+}
+
+std::vector<TaggedAllocation> TaggedAllocations() {
+    std::vector<const Stack*> stacks;
+    for (std::size_t i = 0; i < g_eventCount; ++i)
+        stacks.push_back(&g_stacks[g_events[i].slot]);
+    const Symbols symbols = SymbolsOf(stacks);
+    std::vector<TaggedAllocation> out;
+    for (std::size_t i = 0; i < g_eventCount; ++i) {
+        const auto frames = OwnFrames(*stacks[i], symbols, 1);
+        out.push_back({g_events[i].tag, frames.empty() ? "??" : Bare(frames[0]->function), Where(frames)});
+    }
+    return out;
+}
+
+std::uint64_t UntaggedAllocations() {
+    return g_lostEvents;
+}
+
 std::vector<AllocationSite> AllocationSites(std::size_t most, int callers) {
     std::vector<const Stack*> stacks;
-    std::vector<void*> addresses;
     for (const Stack& s : g_stacks)
-        if (s.hash) {
-            stacks.push_back(&s);
-            addresses.insert(addresses.end(), s.frames, s.frames + s.depth);
-        }
-    std::sort(addresses.begin(), addresses.end());
-    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
-    const auto symbols = Symbolise(addresses);
+        if (s.hash) stacks.push_back(&s);
+    const Symbols symbols = SymbolsOf(stacks);
     std::map<std::string, AllocationSite> sites;
     for (const Stack* s : stacks) {
-        std::string where;
-        int kept = 0;
-        for (int i = 0; i < s->depth && kept < callers; ++i)
-            for (const Frame& f : symbols.at(s->frames[i])) {
-                if (kept >= callers) break;
-                if (Machinery(f)) continue;
-                where += (kept ? " < " : "") + Short(f);
-                ++kept;
-            }
+        const std::string where = Where(OwnFrames(*s, symbols, callers));
         AllocationSite& site = sites[where];
         site.where = where;
         site.count += s->count * g_every;

@@ -36,4 +36,20 @@ struct AllocationSite {
 // library, most allocations first. Call after StopCounting (it allocates).
 std::vector<AllocationSite> AllocationSites(std::size_t most, int callers = 3);
 
+// From now on every counted allocation records its call stack (whatever ARROW_BENCH_ALLOC_SITES says)
+// together with the tag last set, so that a run which allocates rarely can say which frame made
+// which. A backtrace per allocation is slow: not for runs that are timed.
+void RecordEveryAllocation();
+void SetTag(std::uint32_t tag);
+
+struct TaggedAllocation {
+    std::uint32_t tag = 0;
+    std::string function;  // the innermost function of the game or engine, "Engine::World::AddLogLine"
+    std::string where;     // the same with its place, as in AllocationSite
+};
+// The allocations recorded since RecordEveryAllocation, in order. Call after StopCounting.
+std::vector<TaggedAllocation> TaggedAllocations();
+// Recorded allocations whose stack or tag found no room (then TaggedAllocations misses them).
+std::uint64_t UntaggedAllocations();
+
 }  // namespace Bench

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,9 +80,18 @@ void HeadlessBattle(Bench::BenchTable& table, double seconds) {
               Format("%.2f s of wall time, one core; the stage load before it: %.0f ms", wall, load));
 }
 
+// The run's own records: the played sounds and log lines kept for the report, the input events and
+// the state hash per second kept for --record. They grow with the run by design.
+bool RunRecord(const std::string& function) {
+    static const char* const keepers[] = {"Engine::AudioDevice::Record", "Engine::World::AddLogLine",
+                                          "Game::GameHost::Record", "Game::GameHost::AfterFrame"};
+    return std::any_of(std::begin(keepers), std::end(keepers), [&](const char* k) { return function == k; });
+}
+
 // Allocations of the main thread per steady battle frame, after a 20 s warm-up (the pools fill) and the
-// building of every prefab's template. The report's records of played sounds and log lines are
-// counted: they grow by doubling, so they allocate only now and then.
+// building of every prefab's template. Counted twice: everything, the run's records included (they
+// grow by doubling, so they allocate only now and then), and beside those records, which is the
+// frame's own work. Every allocation's stack is recorded to tell them apart: they are few.
 void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     Game::GameHost host(BotBattle());
     host.world().logEcho = false;
@@ -92,8 +102,10 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
     const std::size_t templates = host.world().Get<Engine::AssetDatabase>().BuildPrefabTemplates();
     std::vector<double> perFrame;
     perFrame.reserve(static_cast<std::size_t>(frames));  // the bench's own list is not the frame's
+    Bench::RecordEveryAllocation();
     Bench::StartCounting();
     for (int i = 0; i < frames; ++i) {
+        Bench::SetTag(static_cast<std::uint32_t>(i));
         const auto before = Bench::CountedAllocations().count;
         host.Step();
         perFrame.push_back(static_cast<double>(Bench::CountedAllocations().count - before));
@@ -112,6 +124,39 @@ void HeadlessAllocations(Bench::BenchTable& table, int frames) {
                      "(their lists grow by doubling); after a 20 s warm-up and the templates of the prefabs "
                      "not yet copied (%zu) built before counting (ARROW_BENCH_ALLOC_SITES=1 names the sites)",
                      zero, frames, templates));
+
+    std::vector<double> own = perFrame;
+    std::map<std::string, int> left;  // what the frames' own allocations were, by site
+    for (const Bench::TaggedAllocation& a : Bench::TaggedAllocations()) {
+        if (RunRecord(a.function))
+            own[a.tag] -= 1;
+        else
+            ++left[a.where];
+    }
+    double ownSum = 0;
+    int ownZero = 0;
+    for (double n : own) {
+        ownSum += n;
+        ownZero += n == 0;
+    }
+    std::vector<std::pair<int, std::string>> others;
+    for (const auto& [where, n] : left)
+        others.push_back({n, where});
+    std::stable_sort(others.begin(), others.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string beside = Format(
+        "%d of %d frames allocate nothing (the records: the sounds and log lines kept "
+        "for the report, the input events and hashes kept for --record)",
+        ownZero, frames);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        beside +=
+            (i ? "; " : "; the frames' own: ") + std::to_string(others[i].first) + " at " + others[i].second;
+    if (const std::uint64_t untagged = Bench::UntaggedAllocations())
+        beside += "; " + std::to_string(untagged) + " not told apart (counted as the frames' own)";
+    table.Add(
+        "the same, the run's records left out",
+        Format("mean %.2f, p50 %.0f, max %.0f", ownSum / frames, Percentile(own, 0.5), Percentile(own, 1.0)),
+        beside);
     if (!Bench::RecordingSites()) return;
     const auto sites = Bench::AllocationSites(20, 3);
     std::string top;

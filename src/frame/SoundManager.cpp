@@ -16,7 +16,7 @@ void SoundManager::Start() {
         if (entry.AudioClip()) mSource->Preload(*entry.AudioClip());
 }
 
-void SoundManager::PlaySoundEffect(const std::string& soundName) {
+void SoundManager::PlaySoundEffect(std::string_view soundName) {
     const AudioClipData* found = nullptr;
     for (const AudioClipData& entry : mSounds) {
         if (entry.Name() == soundName) {
@@ -27,11 +27,12 @@ void SoundManager::PlaySoundEffect(const std::string& soundName) {
     // A name the table lacks is a scene-data slip, not a reason to stop the battle: say which name and
     // play nothing. With the shipped table the game never asks for one.
     if (!found) {
-        Engine::Log::Error("SoundManager: no sound named '" + soundName + "'");
+        Engine::Log::Error("SoundManager: no sound named '" + std::string(soundName) + "'");
         return;
     }
     if (!found->AudioClip())
-        throw Engine::SceneFault("SoundManager.mSounds: the entry '" + soundName + "' has no audioClip");
+        throw Engine::SceneFault("SoundManager.mSounds: the entry '" + std::string(soundName) +
+                                 "' has no audioClip");
     mSource->PlayOneShot(*found->AudioClip(), found->volume);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/AudioClipData.h"
@@ -17,7 +18,8 @@ class SoundManager : public SingleManager<SoundManager> {
 
     void Reflect(Engine::FieldVisitor& v) override;
 
-    void PlaySoundEffect(const std::string& soundName);
+    // A view, so that a name longer than a short string (say "EnemyShieldBreak") costs no allocation.
+    void PlaySoundEffect(std::string_view soundName);
 
   protected:
     void Start() override;

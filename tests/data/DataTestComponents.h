@@ -2,6 +2,7 @@
 // Small components for the data-layer tests: one with a field of every kind, one that event lists
 // call. Registered once per process under names no game type uses.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/AnimationCurve.h"
@@ -116,6 +117,9 @@ class DataTestTarget : public Component {
     void Ping() { Journal::calls.push_back(gameObject().name() + ".Ping"); }
     void Say(const std::string& s) { Journal::calls.push_back(gameObject().name() + ".Say:" + s); }
     void Shout(std::string s) { Journal::calls.push_back(gameObject().name() + ".Shout:" + s); }
+    void Murmur(std::string_view s) {
+        Journal::calls.push_back(gameObject().name() + ".Murmur:" + std::string(s));
+    }
 
   protected:
     void Awake() override { ++Journal::awakes; }
@@ -135,7 +139,8 @@ inline void RegisterComponents() {
         registry.Register<DataTestTarget>()
             .Method("Ping", &DataTestTarget::Ping)
             .Method("Say", &DataTestTarget::Say)
-            .Method("Shout", &DataTestTarget::Shout);
+            .Method("Shout", &DataTestTarget::Shout)
+            .Method("Murmur", &DataTestTarget::Murmur);
         return true;
     }();
     (void)once;

@@ -43,6 +43,14 @@ TEST_F(DataEventList, EntriesOfDestroyedTargetsAreSkipped) {
     EXPECT_EQ(Journal::calls, (std::vector<std::string>{"listener", "listener"}));
 }
 
+TEST_F(DataEventList, AMethodTakingAViewGetsTheWholeArgument) {
+    auto& target = *scene->Roots()[1]->GetComponent<DataTestTarget>();
+    EventList list;
+    list.AddEntry(target, "Murmur", "longer than a short string keeps");
+    list.Invoke();
+    EXPECT_EQ(Journal::calls, (std::vector<std::string>{"Target.Murmur:longer than a short string keeps"}));
+}
+
 TEST_F(DataEventList, CodeBindsOnlyRegisteredMethodsAndRemovesListeners) {
     auto& target = *scene->Roots()[1]->GetComponent<DataTestTarget>();
     EventList list;
@@ -51,8 +59,9 @@ TEST_F(DataEventList, CodeBindsOnlyRegisteredMethodsAndRemovesListeners) {
         list.AddEntry(target, "Pong");
         ADD_FAILURE() << "an unregistered method was bound";
     } catch (const SceneFault& e) {
-        EXPECT_NE(std::string(e.what()).find("no registered method 'Pong' (registered: Ping, Say, Shout)"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("no registered method 'Pong' (registered: Murmur, Ping, Say, Shout)"),
+            std::string::npos)
             << e.what();
     }
     EXPECT_THROW(list.AddEntry(target, "Ping", "extra"), SceneFault);

@@ -14,7 +14,7 @@
 
 namespace Engine {
 
-// A method an event list may call: `void()` or `void(std::string)`.
+// A method an event list may call: `void()` or one that takes a string (by value, reference or view).
 struct ComponentMethod {
     std::string name;
     bool takesArgument = false;
@@ -45,6 +45,11 @@ class ComponentRegistry {
         }
         template <class C>
         Entry& Method(const std::string& method, void (C::*fn)(const std::string&)) {
+            return Add(method, true,
+                       [fn](Component& c, const std::string& a) { (dynamic_cast<C&>(c).*fn)(a); });
+        }
+        template <class C>
+        Entry& Method(const std::string& method, void (C::*fn)(std::string_view)) {
             return Add(method, true,
                        [fn](Component& c, const std::string& a) { (dynamic_cast<C&>(c).*fn)(a); });
         }
