@@ -12,6 +12,7 @@
 #include "platform/backend/sdl/PngImage.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/Image.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
@@ -574,6 +575,70 @@ TEST_F(RenderOffscreen, TurnedFlatColoursFillThePixelsOfTheirTriangles) {
         for (int x = 0; x < 1920; ++x)
             differing += At(filled, x, y) != At(triangles, x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// Sprites turned to angles they have no turned copy for are filled by our own loop, pixel for pixel as
+// SDL's triangle filler fills them: translucent texels tinted, faded, added, mirrored, cropped,
+// overlapping, past the screen's edge, tiny, and one large enough to be split into a grid.
+TEST_F(RenderOffscreen, TurnedSpritesFillThePixelsSdlsTrianglesFill) {
+    struct Turned {
+        Vector2 at, size;
+        float degrees, scaleX;
+        Color color;
+        bool additive;
+        float shown;  // the part of its width drawn, from the left
+    };
+    static constexpr Turned kCases[] = {
+        {{400, 300}, {300, 200}, 30, 1, {1, 1, 1, 1}, false, 1},
+        {{900, 300}, {260, 180}, -117, -1, {0.8f, 0.75f, 1, 1}, false, 1},
+        {{1400, 300}, {200, 200}, 45, 1, {1, 1, 1, 0.5f}, false, 1},
+        {{500, 750}, {240, 160}, 200, 1, {0.6f, 0.3f, 0.2f, 0.7f}, true, 1},
+        {{560, 380}, {220, 120}, 73, 1, {1, 0.9f, 0.5f, 0.8f}, false, 1},
+        {{1200, 700}, {260, 140}, 15, 1, {1, 1, 1, 1}, false, 0.6f},
+        {{1880, 1020}, {300, 220}, 10, 1, {1, 1, 1, 1}, false, 1},
+        {{1500, 800}, {9, 5}, 37, 1, {1, 1, 1, 1}, false, 1},
+        {{960, 540}, {1400, 1000}, 3, 1, {0.9f, 1, 0.8f, 0.3f}, false, 1},
+        {{1300, 500}, {180, 120}, -61, 1, {1, 1, 1, 1}, true, 1},
+    };
+    // Draws the cases straight into the world pass.
+    class TurnedSprites final : public Service, public WorldDrawSource {
+      public:
+        void AppendDrawItems(const Affine2D&, std::vector<DrawItem>& items) const override {
+            for (const Turned& c : kCases) {
+                DrawItem item;
+                item.kind = DrawItem::Kind::Sprite;
+                item.toScreen = Affine2D::Trs(c.at, c.degrees, {c.scaleX, 1});
+                item.rect = {-c.size.x / 2, -c.size.y / 2, c.size.x, c.size.y};
+                item.visible = item.rect;
+                item.visible.width *= c.shown;
+                item.color = c.color;
+                item.sprite = sprite.Get();
+                item.additive = c.additive;
+                items.push_back(item);
+            }
+        }
+        Asset<SpriteAsset> sprite =
+            Svg("test/turned.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><defs>
+<linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#FF8000" stop-opacity="0.2"/>
+<stop offset="1" stop-color="#20C0FF" stop-opacity="1"/></linearGradient></defs>
+<rect width="64" height="48" fill="url(#g)"/><circle cx="20" cy="20" r="12" fill="#FFFFFF" fill-opacity="0.6"/>
+</svg>)svg");
+    };
+    world.Add<TurnedSprites>();
+    ASSERT_TRUE(device->Blits() && device->OwnBlending());
+    const PngImage ours = Shot("turned-own.png");
+    // Without blits every quad is SDL's triangles, and no turned copy is drawn.
+    device->SetBlits(false);
+    const PngImage sdls = Shot("turned-sdl.png");
+    device->SetBlits(true);
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            differing += At(ours, x, y) != At(sdls, x, y);
+            drawn += At(sdls, x, y) != kSky;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 500000) << "the sprites show";
 }
 
 }  // namespace

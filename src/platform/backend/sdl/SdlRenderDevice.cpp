@@ -297,8 +297,19 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
             if (SdlSoftPainter* painter = Soft();
                 painter && painter->DrawSprite(*sprite, m, v, uv, item.color, item.additive))
                 break;
-            if (SDL_Texture* texture = sprites->Texture(*sprite))
-                quads->Draw(texture, m, v, uv, item.color, blend, &sprite->variants);
+            SDL_Texture* texture = sprites->Texture(*sprite);
+            if (!texture) break;
+            // Turned to an angle it has no turned copy for: SDL's triangles, filled by our own loop.
+            if (SdlSoftPainter* painter = Soft();
+                painter && sprite->raster &&
+                painter->DrawTriangles(*sprite->raster, m, v, uv, item.color, blend)) {
+                // The texture's state as SDL's triangles leave it.
+                SDL_SetTextureBlendMode(texture, blend);
+                SDL_SetTextureColorMod(texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(texture, 255);
+                break;
+            }
+            quads->Draw(texture, m, v, uv, item.color, blend, &sprite->variants);
             break;
         }
         case DrawItem::Kind::Text:
