@@ -641,5 +641,39 @@ TEST_F(RenderOffscreen, TurnedSpritesFillThePixelsSdlsTrianglesFill) {
     EXPECT_GT(drawn, 500000) << "the sprites show";
 }
 
+// Once a sprite holds its most turned copies, a new turn is made in the texels of the copy it replaces,
+// larger or smaller than it: drawn, it is the same as one made afresh.
+TEST_F(RenderOffscreen, ATurnMadeInTheStorageOfAnotherDrawsAsAFreshOne) {
+    Transform& canvas = NewCanvas("Canvas");
+    GameObject* go = Ui("Part", canvas, {960, 540}, {300, 200}, 0);
+    auto* img = go->AddComponent<Image>();
+    img->sprite = Quadrants();
+    img->SetColor({1, 0.8f, 0.6f, 0.9f});
+    const auto turn = [&](float degrees) {
+        go->transform().SetLocalEulerZ(degrees);
+        world.Frame(1.0 / 60);
+        world.Frame(1.0 / 60);  // asked again: made
+    };
+    // More turns than a sprite keeps copies of (24), near upright and near diagonal by turns, so each
+    // copy's bounds differ from the one before.
+    for (int k = 0; k < 40; ++k)
+        turn(static_cast<float>(k % 2 ? 40 + k : 7 + k));
+    go->transform().SetLocalEulerZ(100);
+    world.Frame(1.0 / 60);
+    const PngImage reused = Shot("reused.png");
+
+    auto fresh = SdlRenderDevice::CreateOffscreen();
+    std::swap(device, fresh);
+    world.renderer = device.get();
+    world.Frame(1.0 / 60);
+    const PngImage made = Shot("fresh.png");
+    int differing = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+            differing += At(reused, x, y) != At(made, x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(At(made, 960, 540), kSky) << "the part shows";
+}
+
 }  // namespace
 }  // namespace RenderTest
