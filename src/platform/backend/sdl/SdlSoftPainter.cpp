@@ -138,14 +138,26 @@ bool SdlSoftPainter::DrawTexels(const SDL_Surface& texels, bool opaque, SoftVari
     const SoftRect part{flipX ? dst.x + dst.w - x1 : x0 - dst.x, flipY ? dst.y + dst.h - y1 : y0 - dst.y,
                         x1 - x0, y1 - y0};
     const std::uint32_t* from = straight + static_cast<std::ptrdiff_t>(src.y) * pitch + src.x;
-    if (src.w == dst.w && src.h == dst.h) {
-        once_.Assign(from + static_cast<std::ptrdiff_t>(part.y) * pitch + part.x, pitch, part.w, part.h, tint,
-                     flipX, flipY);
-    } else {
+    const std::uint32_t* shown = from + static_cast<std::ptrdiff_t>(part.y) * pitch + part.x;
+    int rowPitch = pitch;
+    if (src.w != dst.w || src.h != dst.h) {
         blender_.Stretch(from, pitch, src.w, src.h, dst.w, dst.h, part, scaled_);
-        once_.Assign(scaled_.data(), part.w, part.w, part.h, tint, flipX, flipY);
+        shown = scaled_.data();
+        rowPitch = part.w;
     }
-    SoftBlender::Blit(target, clip_, once_, x0, y0, {}, mode);
+    // Row by row, mirrored, tinted and premultiplied as a kept raster would be, then blended: what the
+    // raster's runs would skip (clear texels) or copy (opaque ones) blends to the same pixels.
+    row_.resize(static_cast<std::size_t>(part.w));
+    for (int j = 0; j < part.h; ++j) {
+        const std::uint32_t* in = shown + static_cast<std::ptrdiff_t>(flipY ? part.h - 1 - j : j) * rowPitch;
+        if (flipX) {
+            std::reverse_copy(in, in + part.w, row_.data());
+            in = row_.data();
+        }
+        SoftBlender::Premultiply(in, row_.data(), part.w, tint);
+        SoftBlender::BlendRow(target.pixels + static_cast<std::ptrdiff_t>(y0 + j) * target.pitch + x0,
+                              row_.data(), part.w, mode);
+    }
     return true;
 }
 

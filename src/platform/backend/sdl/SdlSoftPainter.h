@@ -48,9 +48,10 @@ class SdlSoftPainter {
     SDL_Surface* target_;
     SoftRect clip_;
     SoftBlender blender_;
-    SoftRaster once_;                    // a look drawn once, remade per draw
+    SoftRaster once_;                    // a look turned a quarter drawn once, remade per draw
     std::vector<std::uint32_t> scaled_;  // its texels scaled, before the tint
     std::vector<std::uint32_t> turned_;  // and turned a quarter
+    std::vector<std::uint32_t> row_;     // a row of a look drawn once, premultiplied
     std::vector<SDL_Vertex> vertices_;   // a turned quad's triangles
     std::vector<int> indices_;
     std::vector<SoftTriangle::Corner> corners_;
