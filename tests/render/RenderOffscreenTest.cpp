@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/backend/sdl/PngImage.h"
 #include "platform/backend/sdl/SdlRenderDevice.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/Image.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Text.h"
@@ -30,6 +32,44 @@ constexpr Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 2
                << +want.g << ", " << +want.b << ")";
     return ::testing::AssertionSuccess();
 }
+
+// Sprites added straight to the world pass, case by case: a translucent gradient placed, turned,
+// mirrored, tinted and cropped.
+struct SpriteCase {
+    Vector2 at, size;
+    float degrees, scaleX;
+    Color color;
+    bool additive;
+    float shown;  // the part of its width drawn, from the left
+};
+class SpriteItems final : public Service, public WorldDrawSource {
+  public:
+    explicit SpriteItems(std::vector<SpriteCase> cases) : cases_(std::move(cases)) {}
+    void AppendDrawItems(const Affine2D&, std::vector<DrawItem>& items) const override {
+        for (const SpriteCase& c : cases_) {
+            DrawItem item;
+            item.kind = DrawItem::Kind::Sprite;
+            item.toScreen = Affine2D::Trs(c.at, c.degrees, {c.scaleX, 1});
+            item.rect = {-c.size.x / 2, -c.size.y / 2, c.size.x, c.size.y};
+            item.visible = item.rect;
+            item.visible.width *= c.shown;
+            item.color = c.color;
+            item.sprite = sprite_.get();
+            item.additive = c.additive;
+            items.push_back(item);
+        }
+    }
+
+  private:
+    std::vector<SpriteCase> cases_;
+    std::shared_ptr<SpriteAsset> sprite_ = std::make_shared<SpriteAsset>(SpriteAsset::FromText(
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><defs>
+<linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#FF8000" stop-opacity="0.2"/>
+<stop offset="1" stop-color="#20C0FF" stop-opacity="1"/></linearGradient></defs>
+<rect width="64" height="48" fill="url(#g)"/><circle cx="20" cy="20" r="12" fill="#FFFFFF" fill-opacity="0.6"/>
+</svg>)svg",
+        "test/gradient.svg"));
+};
 
 class RenderOffscreen : public RenderScene {
   protected:
@@ -58,6 +98,19 @@ class RenderOffscreen : public RenderScene {
     }
     // The pixel at reference point (x, y), y up from the bottom of the screen.
     static Rgba8 At(const PngImage& img, int x, int y) { return img.At(x, 1079 - y); }
+    struct Difference {
+        int differing = 0;  // pixels where the frames differ
+        int drawn = 0;      // pixels of the second that are not the sky
+    };
+    static Difference Compare(const PngImage& a, const PngImage& b) {
+        Difference d;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x) {
+                d.differing += At(a, x, y) != At(b, x, y);
+                d.drawn += At(b, x, y) != kSky;
+            }
+        return d;
+    }
     // The quadrants sprite as a tinted UI image, turned and mirrored as asked.
     Image* QuadrantsImage(Transform& canvas, Vector2 at, Vector2 size, Color c, float degrees, float scaleX) {
         GameObject* go = Ui("Image", canvas, at, size, degrees);
@@ -574,6 +627,89 @@ TEST_F(RenderOffscreen, TurnedFlatColoursFillThePixelsOfTheirTriangles) {
         for (int x = 0; x < 1920; ++x)
             differing += At(filled, x, y) != At(triangles, x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// Sprites turned to angles they have no turned copy for are filled by our own loop, pixel for pixel as
+// SDL's triangle filler fills them: translucent texels tinted, faded, added, mirrored, cropped,
+// overlapping, past the screen's edge, tiny, and one large enough to be split into a grid.
+TEST_F(RenderOffscreen, TurnedSpritesFillThePixelsSdlsTrianglesFill) {
+    world.Add<SpriteItems>(std::vector<SpriteCase>{
+        {{400, 300}, {300, 200}, 30, 1, {1, 1, 1, 1}, false, 1},
+        {{900, 300}, {260, 180}, -117, -1, {0.8f, 0.75f, 1, 1}, false, 1},
+        {{1400, 300}, {200, 200}, 45, 1, {1, 1, 1, 0.5f}, false, 1},
+        {{500, 750}, {240, 160}, 200, 1, {0.6f, 0.3f, 0.2f, 0.7f}, true, 1},
+        {{560, 380}, {220, 120}, 73, 1, {1, 0.9f, 0.5f, 0.8f}, false, 1},
+        {{1200, 700}, {260, 140}, 15, 1, {1, 1, 1, 1}, false, 0.6f},
+        {{1880, 1020}, {300, 220}, 10, 1, {1, 1, 1, 1}, false, 1},
+        {{1500, 800}, {9, 5}, 37, 1, {1, 1, 1, 1}, false, 1},
+        {{960, 540}, {1400, 1000}, 3, 1, {0.9f, 1, 0.8f, 0.3f}, false, 1},
+        {{1300, 500}, {180, 120}, -61, 1, {1, 1, 1, 1}, true, 1},
+    });
+    ASSERT_TRUE(device->Blits() && device->OwnBlending());
+    const PngImage ours = Shot("turned-own.png");
+    // Without blits every quad is SDL's triangles, and no turned copy is drawn.
+    device->SetBlits(false);
+    const PngImage sdls = Shot("turned-sdl.png");
+    device->SetBlits(true);
+    const Difference d = Compare(ours, sdls);
+    EXPECT_EQ(d.differing, 0);
+    EXPECT_GT(d.drawn, 500000) << "the sprites show";
+}
+
+// Once a sprite holds its most turned copies, a new turn is made in the texels of the copy it replaces,
+// larger or smaller than it: drawn, it is the same as one made afresh.
+TEST_F(RenderOffscreen, ATurnMadeInTheStorageOfAnotherDrawsAsAFreshOne) {
+    Transform& canvas = NewCanvas("Canvas");
+    GameObject* go = Ui("Part", canvas, {960, 540}, {300, 200}, 0);
+    auto* img = go->AddComponent<Image>();
+    img->sprite = Quadrants();
+    img->SetColor({1, 0.8f, 0.6f, 0.9f});
+    const auto turn = [&](float degrees) {
+        go->transform().SetLocalEulerZ(degrees);
+        world.Frame(1.0 / 60);
+        world.Frame(1.0 / 60);  // asked again: made
+    };
+    // More turns than a sprite keeps copies of (24), near upright and near diagonal by turns, so each
+    // copy's bounds differ from the one before.
+    for (int k = 0; k < 40; ++k)
+        turn(static_cast<float>(k % 2 ? 40 + k : 7 + k));
+    go->transform().SetLocalEulerZ(100);
+    world.Frame(1.0 / 60);
+    const PngImage reused = Shot("reused.png");
+
+    auto fresh = SdlRenderDevice::CreateOffscreen();
+    std::swap(device, fresh);
+    world.renderer = device.get();
+    world.Frame(1.0 / 60);
+    const PngImage made = Shot("fresh.png");
+    const Difference d = Compare(reused, made);
+    EXPECT_EQ(d.differing, 0);
+    EXPECT_GT(d.drawn, 40000) << "the part shows";
+}
+
+// A sprite drawn at a size seen for the first time is scaled and blended row by row; once its look
+// repeats, from the copy kept for it: untinted, the same pixels either way (a tint rounds apart by a
+// level, applied before or while blending), for translucent, added, mirrored, cropped and clipped
+// sprites, upright, turned half round or a quarter.
+TEST_F(RenderOffscreen, ALookDrawnOnceIsTheSameAsItsKeptCopy) {
+    const Color white = Color::White();
+    world.Add<SpriteItems>(std::vector<SpriteCase>{
+        {{300, 300}, {197, 141}, 0, 1, white, false, 1},
+        {{700, 300}, {150, 90}, 0, -1, white, false, 1},
+        {{1100, 300}, {231, 231}, 0, 1, white, true, 1},
+        {{1500, 300}, {260, 140}, 0, 1, white, false, 0.55f},
+        {{1880, 1040}, {300, 220}, 0, 1, white, false, 1},
+        {{600, 800}, {170, 110}, 90, 1, white, false, 1},
+        {{1000, 800}, {64, 48}, 0, 1, white, false, 1},  // texel for pixel
+        {{1400, 800}, {120, 200}, 180, 1, white, true, 1},
+        {{1700, 700}, {90, 260}, 180, -1, white, false, 0.7f},
+    });
+    const PngImage once = Shot("once.png");
+    world.Frame(1.0 / 60);
+    const PngImage kept = Shot("kept.png");
+    const Difference d = Compare(once, kept);
+    EXPECT_EQ(d.differing, 0);
+    EXPECT_GT(d.drawn, 150000) << "the sprites show";
 }
 
 }  // namespace

@@ -136,6 +136,13 @@ AR_ROWS_FOR_AVX2 void TintedAddRows(const SoftTarget& t, const SoftRaster& r, in
     Rows<SoftMode::Add, true>(t, r, x, y, x0, x1, y0, y1, k);
 }
 
+AR_ROWS_FOR_AVX2 void BlendRun(std::uint32_t* d, const std::uint32_t* s, int n) {
+    Row<SoftMode::Blend, false>(d, s, n, Factors{});
+}
+AR_ROWS_FOR_AVX2 void AddRun(std::uint32_t* d, const std::uint32_t* s, int n) {
+    Row<SoftMode::Add, false>(d, s, n, Factors{});
+}
+
 // The tint, then the alpha, lane by lane: every multiply is a 16-bit one. The alpha lane is multiplied
 // by 255 the second time, which leaves it as it is.
 template <bool White, class P>
@@ -230,6 +237,13 @@ void SoftBlender::Premultiply(const std::uint32_t* in, std::uint32_t* out, int n
         PremultiplyRow<true>(in, out, n, rb, ag);
     else
         PremultiplyRow<false>(in, out, n, rb, ag);
+}
+
+void SoftBlender::BlendRow(std::uint32_t* pixels, const std::uint32_t* texels, int n, SoftMode mode) {
+    if (mode == SoftMode::Blend)
+        BlendRun(pixels, texels, n);
+    else
+        AddRun(pixels, texels, n);
 }
 
 void SoftBlender::Stretch(const std::uint32_t* texels, int pitch, int width, int height, int outWidth,

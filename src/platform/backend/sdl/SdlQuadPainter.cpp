@@ -26,16 +26,22 @@ bool IsSoftware(SDL_Renderer* renderer) {
 // SDL 2.26's software triangle filler multiplies a vertex's texel coordinate by the triangle's area in
 // 32-bit integers (with one bit of sub-pixel precision, so area x4) and crashes on overflow: a 1920x1080
 // background does. Large textured quads are split into a grid whose cells stay well below that.
-int GridSteps(SDL_Texture* texture, const Vector2 (&c)[4]) {
-    if (!texture) return 1;
-    int tw = 0, th = 0;
-    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return 1;
+int GridSteps(int tw, int th, const Vector2 (&c)[4]) {
+    if (tw <= 0 || th <= 0) return 1;
     const Vector2 e1 = c[1] - c[0], e2 = c[3] - c[0];
     const double area = std::abs(static_cast<double>(e1.x) * e2.y - static_cast<double>(e1.y) * e2.x);
     const double product = 4.0 * area * std::max(tw, th);
     constexpr double kLimit = 1 << 29;  // a quarter of INT_MAX, for rounding inside SDL
     if (product < kLimit) return 1;
     return std::clamp(static_cast<int>(std::ceil(std::sqrt(product / kLimit))), 1, 64);
+}
+
+// The quad's corners in output pixels, counter-clockwise from its local origin corner.
+void Corners(const Affine2D& toOutput, const Rect& local, Vector2 (&c)[4]) {
+    c[0] = toOutput.Apply({local.x, local.y});
+    c[1] = toOutput.Apply({local.x + local.width, local.y});
+    c[2] = toOutput.Apply({local.x + local.width, local.y + local.height});
+    c[3] = toOutput.Apply({local.x, local.y + local.height});
 }
 
 // The same renderer turns a triangle pair that forms an axis-aligned rectangle into a plain copy, and
@@ -72,10 +78,8 @@ bool SdlQuadPainter::FillTurned(const Affine2D& toOutput, const Rect& local, SDL
     } else {
         SDL_GetRendererOutputSize(renderer_, &clip.w, &clip.h);
     }
-    const Vector2 c[4] = {toOutput.Apply({local.x, local.y}),
-                          toOutput.Apply({local.x + local.width, local.y}),
-                          toOutput.Apply({local.x + local.width, local.y + local.height}),
-                          toOutput.Apply({local.x, local.y + local.height})};
+    Vector2 c[4];
+    Corners(toOutput, local, c);
     float top = c[0].y, bottom = c[0].y;
     for (const Vector2& p : c) {
         top = std::min(top, p.y);
@@ -246,34 +250,41 @@ bool SdlQuadPainter::Blit(SDL_Texture* texture, const Affine2D& toOutput, const 
     return true;
 }
 
-void SdlQuadPainter::Triangles(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv,
-                               SDL_Color col) {
-    // Vertex colours tint here; a blit's modulation must not add to them.
-    if (texture) {
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
-    }
-    const Vector2 corners[4] = {toOutput.Apply({local.x, local.y}),
-                                toOutput.Apply({local.x + local.width, local.y}),
-                                toOutput.Apply({local.x + local.width, local.y + local.height}),
-                                toOutput.Apply({local.x, local.y + local.height})};
-    const int n = GridSteps(texture, corners);
-    vertices_.clear();
-    indices_.clear();
+void SdlQuadPainter::Mesh(const Affine2D& toOutput, const Rect& local, QuadUv uv, SDL_Color col, int texWidth,
+                          int texHeight, std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) {
+    Vector2 corners[4];
+    Corners(toOutput, local, corners);
+    const int n = GridSteps(texWidth, texHeight, corners);
+    vertices.clear();
+    indices.clear();
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
             const float s = static_cast<float>(i) / static_cast<float>(n),
                         t = static_cast<float>(j) / static_cast<float>(n);
             const Vector2 p = toOutput.Apply({local.x + local.width * s, local.y + local.height * t});
-            vertices_.push_back({{p.x, p.y},
-                                 col,
-                                 {uv.left + (uv.right - uv.left) * s, uv.bottom + (uv.top - uv.bottom) * t}});
+            vertices.push_back({{p.x, p.y},
+                                col,
+                                {uv.left + (uv.right - uv.left) * s, uv.bottom + (uv.top - uv.bottom) * t}});
         }
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-            indices_.insert(indices_.end(), {a, b, c, a, c, d});
+            indices.insert(indices.end(), {a, b, c, a, c, d});
         }
+}
+
+void SdlQuadPainter::Triangles(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv,
+                               SDL_Color col) {
+    int tw = 0, th = 0;
+    // Vertex colours tint here; a blit's modulation must not add to them.
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) tw = th = 0;
+    }
+    Mesh(toOutput, local, uv, col, tw, th, vertices_, indices_);
+    Vector2 corners[4];
+    Corners(toOutput, local, corners);
     if (!(texture && QuarterTurned(corners))) {
         SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size()));

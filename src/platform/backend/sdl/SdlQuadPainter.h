@@ -37,6 +37,11 @@ class SdlQuadPainter {
     enum class Placement { Upright, QuarterTurned, Rotated };
     // How the quad lands on the output; unless rotated, `out` gets the output pixels it covers.
     static Placement Place(const Affine2D& toOutput, const Rect& local, SDL_Rect& out);
+    // The triangles Draw sends SDL for a quad turned off the axes: its vertices, and their indices three
+    // at a time. A textured quad (`texWidth` x `texHeight` texels, 0 for none) that SDL's integers could
+    // not hold is split into a grid.
+    static void Mesh(const Affine2D& toOutput, const Rect& local, QuadUv uv, SDL_Color color, int texWidth,
+                     int texHeight, std::vector<SDL_Vertex>& vertices, std::vector<int>& indices);
     // The whole texels (at least one) that a range [a, b] of texture coordinates covers of `size`.
     static void TexelSpan(float a, float b, int size, int& first, int& count);
 

@@ -39,7 +39,8 @@ struct SdlRenderDevice::Impl {
     DrawList list;
     std::vector<std::string> captures;
     std::vector<CaptureOutcome> outcomes;
-    SDL_Rect view{};  // this frame's letterboxed reference screen, output pixels
+    SDL_Rect view{};                     // this frame's letterboxed reference screen, output pixels
+    std::vector<std::uint32_t> turning;  // a turned copy's texels on their way to it
 
     explicit Impl(SurfacePtr s, RendererPtr r) : surface(std::move(s)), renderer(std::move(r)) {
         quads = std::make_unique<SdlQuadPainter>(renderer.get());
@@ -297,8 +298,19 @@ void SdlRenderDevice::Impl::Draw(const DrawItem& item, const Affine2D& toOutput,
             if (SdlSoftPainter* painter = Soft();
                 painter && painter->DrawSprite(*sprite, m, v, uv, item.color, item.additive))
                 break;
-            if (SDL_Texture* texture = sprites->Texture(*sprite))
-                quads->Draw(texture, m, v, uv, item.color, blend, &sprite->variants);
+            SDL_Texture* texture = sprites->Texture(*sprite);
+            if (!texture) break;
+            // Turned to an angle it has no turned copy for: SDL's triangles, filled by our own loop.
+            if (SdlSoftPainter* painter = Soft();
+                painter && sprite->raster &&
+                painter->DrawTriangles(*sprite->raster, m, v, uv, item.color, blend)) {
+                // The texture's state as SDL's triangles leave it.
+                SDL_SetTextureBlendMode(texture, blend);
+                SDL_SetTextureColorMod(texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(texture, 255);
+                break;
+            }
+            quads->Draw(texture, m, v, uv, item.color, blend, &sprite->variants);
             break;
         }
         case DrawItem::Kind::Text:
@@ -324,7 +336,7 @@ bool SdlRenderDevice::Impl::DrawTurned(SdlSprite& sprite, const Affine2D& m, con
     const SDL_BlendMode blend = item.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     SdlSoftPainter* painter = Soft();
     const SdlRotations::Placed placed =
-        sprite.rotations.Get(painter ? nullptr : renderer.get(), *sprite.raster, blend, m, v, uv);
+        sprite.rotations.Get(painter ? nullptr : renderer.get(), *sprite.raster, blend, m, v, uv, turning);
     if (painter && placed.texels) {
         painter->DrawRaster(*placed.texels, placed.dst.x, placed.dst.y, item.color, item.additive);
         return true;

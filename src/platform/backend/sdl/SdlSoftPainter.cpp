@@ -138,14 +138,79 @@ bool SdlSoftPainter::DrawTexels(const SDL_Surface& texels, bool opaque, SoftVari
     const SoftRect part{flipX ? dst.x + dst.w - x1 : x0 - dst.x, flipY ? dst.y + dst.h - y1 : y0 - dst.y,
                         x1 - x0, y1 - y0};
     const std::uint32_t* from = straight + static_cast<std::ptrdiff_t>(src.y) * pitch + src.x;
-    if (src.w == dst.w && src.h == dst.h) {
-        once_.Assign(from + static_cast<std::ptrdiff_t>(part.y) * pitch + part.x, pitch, part.w, part.h, tint,
-                     flipX, flipY);
-    } else {
+    const std::uint32_t* shown = from + static_cast<std::ptrdiff_t>(part.y) * pitch + part.x;
+    int rowPitch = pitch;
+    if (src.w != dst.w || src.h != dst.h) {
         blender_.Stretch(from, pitch, src.w, src.h, dst.w, dst.h, part, scaled_);
-        once_.Assign(scaled_.data(), part.w, part.w, part.h, tint, flipX, flipY);
+        shown = scaled_.data();
+        rowPitch = part.w;
     }
-    SoftBlender::Blit(target, clip_, once_, x0, y0, {}, mode);
+    // Row by row, mirrored, tinted and premultiplied as a kept raster would be, then blended: what the
+    // raster's runs would skip (clear texels) or copy (opaque ones) blends to the same pixels.
+    row_.resize(static_cast<std::size_t>(part.w));
+    for (int j = 0; j < part.h; ++j) {
+        const std::uint32_t* in = shown + static_cast<std::ptrdiff_t>(flipY ? part.h - 1 - j : j) * rowPitch;
+        if (flipX) {
+            std::reverse_copy(in, in + part.w, row_.data());
+            in = row_.data();
+        }
+        SoftBlender::Premultiply(in, row_.data(), part.w, tint);
+        SoftBlender::BlendRow(target.pixels + static_cast<std::ptrdiff_t>(y0 + j) * target.pitch + x0,
+                              row_.data(), part.w, mode);
+    }
+    return true;
+}
+
+bool SdlSoftPainter::DrawTriangles(const SDL_Surface& texels, const Affine2D& toOutput, const Rect& local,
+                                   const QuadUv& uv, Color color, SDL_BlendMode blend) {
+    SDL_Rect covered{};
+    if ((blend != SDL_BLENDMODE_BLEND && blend != SDL_BLENDMODE_ADD) ||
+        texels.format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(&texels) ||
+        SdlQuadPainter::Place(toOutput, local, covered) != SdlQuadPainter::Placement::Rotated)
+        return false;
+    // SDL places vertices by its scale and viewport: ours are 1 and the whole surface.
+    float sx = 0, sy = 0;
+    SDL_Rect viewport{};
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_RenderGetViewport(renderer_, &viewport);
+    if (sx != 1 || sy != 1 || viewport.x != 0 || viewport.y != 0) return false;
+
+    const SoftTint tint = ToTint(color);
+    SdlQuadPainter::Mesh(toOutput, local, uv, {tint.r, tint.g, tint.b, tint.a}, texels.w, texels.h, vertices_,
+                         indices_);
+    const SoftTexels source{static_cast<const std::uint32_t*>(texels.pixels), texels.w, texels.h,
+                            texels.pitch / 4};
+    corners_.clear();
+    for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
+        const SDL_Vertex* v[3] = {&vertices_[static_cast<std::size_t>(indices_[i])],
+                                  &vertices_[static_cast<std::size_t>(indices_[i + 1])],
+                                  &vertices_[static_cast<std::size_t>(indices_[i + 2])]};
+        SoftTriangle::Corner c[3];
+        for (int k = 0; k < 3; ++k) {
+            const SDL_Vertex& p = *v[k];
+            // SDL refuses texture coordinates outside [0, 1], and truncates positions to whole pixels.
+            if (!(p.tex_coord.x >= 0 && p.tex_coord.x <= 1 && p.tex_coord.y >= 0 && p.tex_coord.y <= 1) ||
+                !(std::abs(p.position.x) < 8192 && std::abs(p.position.y) < 8192))
+                return false;
+            c[k] = {static_cast<int>(p.position.x) * 2, static_cast<int>(p.position.y) * 2,
+                    static_cast<int>(p.tex_coord.x * static_cast<float>(texels.w)),
+                    static_cast<int>(p.tex_coord.y * static_cast<float>(texels.h))};
+        }
+        // A triangle with two corners level or plumb may be half of a rectangle, which SDL copies
+        // instead.
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+                if (v[a]->position.x == v[b]->position.x || v[a]->position.y == v[b]->position.y)
+                    return false;
+        if (!SoftTriangle::Fits(c, source)) return false;
+        corners_.insert(corners_.end(), c, c + 3);
+    }
+    const SoftTarget target = Target();
+    const SoftMode mode = blend == SDL_BLENDMODE_ADD ? SoftMode::Add : SoftMode::Blend;
+    for (std::size_t i = 0; i + 2 < corners_.size(); i += 3) {
+        const SoftTriangle::Corner c[3] = {corners_[i], corners_[i + 1], corners_[i + 2]};
+        triangle_.Fill(target, clip_, source, c, tint, mode);
+    }
     return true;
 }
 

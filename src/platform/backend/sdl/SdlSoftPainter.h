@@ -12,6 +12,7 @@
 #include "platform/core/Math.h"
 #include "platform/render/SoftBlender.h"
 #include "platform/render/SoftRaster.h"
+#include "platform/render/SoftTriangle.h"
 
 namespace Engine {
 
@@ -32,6 +33,11 @@ class SdlSoftPainter {
     // The same for any straight ARGB8888 texels (`opaque`: every one has full alpha) with their looks.
     bool DrawTexels(const SDL_Surface& texels, bool opaque, SoftVariants& looks, const Affine2D& toOutput,
                     const Rect& local, const QuadUv& uv, Color color, bool additive);
+    // Texels over a quad turned off the axes, as the triangles SDL would fill for SdlQuadPainter::Draw
+    // with `blend`, and the same pixels; false: leave it to SDL (a plain copy, or a quad or renderer
+    // state its filler would treat another way).
+    bool DrawTriangles(const SDL_Surface& texels, const Affine2D& toOutput, const Rect& local,
+                       const QuadUv& uv, Color color, SDL_BlendMode blend);
     // A premultiplied raster with its top left texel at (x, y), tinted.
     void DrawRaster(const SoftRaster& raster, int x, int y, Color color, bool additive);
 
@@ -42,9 +48,14 @@ class SdlSoftPainter {
     SDL_Surface* target_;
     SoftRect clip_;
     SoftBlender blender_;
-    SoftRaster once_;                    // a look drawn once, remade per draw
+    SoftRaster once_;                    // a look turned a quarter drawn once, remade per draw
     std::vector<std::uint32_t> scaled_;  // its texels scaled, before the tint
     std::vector<std::uint32_t> turned_;  // and turned a quarter
+    std::vector<std::uint32_t> row_;     // a row of a look drawn once, premultiplied
+    std::vector<SDL_Vertex> vertices_;   // a turned quad's triangles
+    std::vector<int> indices_;
+    std::vector<SoftTriangle::Corner> corners_;
+    SoftTriangle triangle_;
 };
 
 }  // namespace Engine
