@@ -656,37 +656,6 @@ TEST_F(RenderOffscreen, TurnedSpritesFillThePixelsSdlsTrianglesFill) {
     EXPECT_GT(d.drawn, 500000) << "the sprites show";
 }
 
-// Once a sprite holds its most turned copies, a new turn is made in the texels of the copy it replaces,
-// larger or smaller than it: drawn, it is the same as one made afresh.
-TEST_F(RenderOffscreen, ATurnMadeInTheStorageOfAnotherDrawsAsAFreshOne) {
-    Transform& canvas = NewCanvas("Canvas");
-    GameObject* go = Ui("Part", canvas, {960, 540}, {300, 200}, 0);
-    auto* img = go->AddComponent<Image>();
-    img->sprite = Quadrants();
-    img->SetColor({1, 0.8f, 0.6f, 0.9f});
-    const auto turn = [&](float degrees) {
-        go->transform().SetLocalEulerZ(degrees);
-        world.Frame(1.0 / 60);
-        world.Frame(1.0 / 60);  // asked again: made
-    };
-    // More turns than a sprite keeps copies of (24), near upright and near diagonal by turns, so each
-    // copy's bounds differ from the one before.
-    for (int k = 0; k < 40; ++k)
-        turn(static_cast<float>(k % 2 ? 40 + k : 7 + k));
-    go->transform().SetLocalEulerZ(100);
-    world.Frame(1.0 / 60);
-    const PngImage reused = Shot("reused.png");
-
-    auto fresh = SdlRenderDevice::CreateOffscreen();
-    std::swap(device, fresh);
-    world.renderer = device.get();
-    world.Frame(1.0 / 60);
-    const PngImage made = Shot("fresh.png");
-    const Difference d = Compare(reused, made);
-    EXPECT_EQ(d.differing, 0);
-    EXPECT_GT(d.drawn, 40000) << "the part shows";
-}
-
 // A sprite drawn at a size seen for the first time is scaled and blended row by row; once its look
 // repeats, from the copy kept for it: untinted, the same pixels either way (a tint rounds apart by a
 // level, applied before or while blending), for translucent, added, mirrored, cropped and clipped

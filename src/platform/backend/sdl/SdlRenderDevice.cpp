@@ -39,8 +39,7 @@ struct SdlRenderDevice::Impl {
     DrawList list;
     std::vector<std::string> captures;
     std::vector<CaptureOutcome> outcomes;
-    SDL_Rect view{};                     // this frame's letterboxed reference screen, output pixels
-    std::vector<std::uint32_t> turning;  // a turned copy's texels on their way to it
+    SDL_Rect view{};  // this frame's letterboxed reference screen, output pixels
 
     explicit Impl(SurfacePtr s, RendererPtr r) : surface(std::move(s)), renderer(std::move(r)) {
         quads = std::make_unique<SdlQuadPainter>(renderer.get());
@@ -336,7 +335,7 @@ bool SdlRenderDevice::Impl::DrawTurned(SdlSprite& sprite, const Affine2D& m, con
     const SDL_BlendMode blend = item.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     SdlSoftPainter* painter = Soft();
     const SdlRotations::Placed placed =
-        sprite.rotations.Get(painter ? nullptr : renderer.get(), *sprite.raster, blend, m, v, uv, turning);
+        sprite.rotations.Get(painter ? nullptr : renderer.get(), *sprite.raster, blend, m, v, uv);
     if (painter && placed.texels) {
         painter->DrawRaster(*placed.texels, placed.dst.x, placed.dst.y, item.color, item.additive);
         return true;

@@ -23,8 +23,7 @@ void Edges(float degrees, float width, float height, bool mirrored, Vector2& alo
 }  // namespace
 
 SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend,
-                                       const Affine2D& toOutput, const Rect& local, const QuadUv& uv,
-                                       std::vector<std::uint32_t>& scratch) {
+                                       const Affine2D& toOutput, const Rect& local, const QuadUv& uv) {
     Placed placed;
     const Vector2 origin = toOutput.Apply({local.x, local.y});
     const Vector2 a = toOutput.ApplyVector({local.width, 0}), b = toOutput.ApplyVector({0, local.height});
@@ -42,18 +41,12 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
             uv.bottom < uv.top};
     auto it = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.key == key; });
     if (it == copies_.end()) {
-        // A turn seen once may never come back (a part spinning away): it is made when asked again, in
-        // the texels of the copy it replaces (of about its size: fresh pages cost more than the turning).
-        Copy fresh;
-        fresh.key = key;
+        // A turn seen once may never come back (a part spinning away): it is made when asked again.
         if (copies_.size() >= kCopies) {
             bytes_ -= copies_.back().bytes;
-            fresh.texels = std::move(copies_.back().texels);
-            fresh.bytes = fresh.texels.Bytes();
-            bytes_ += fresh.bytes;
             copies_.pop_back();
         }
-        copies_.insert(copies_.begin(), std::move(fresh));
+        copies_.insert(copies_.begin(), Copy{key, nullptr, {}, 0, 0, 0, 0, false, false});
         return placed;
     }
     std::rotate(copies_.begin(), it, it + 1);
@@ -61,12 +54,13 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
     if (it->failed) return placed;
     // Made for the other drawer (our blending switched on or off): made again.
     if (!it->made || (renderer != nullptr) != (it->texture != nullptr)) {
-        const std::size_t before = it->bytes;
-        if (!Make(renderer, raster, blend, *it, scratch)) {
+        Copy made = Make(renderer, raster, blend, key);
+        if (!made.made) {
             it->failed = true;
             return placed;
         }
-        bytes_ = bytes_ - before + it->bytes;
+        bytes_ = bytes_ - it->bytes + made.bytes;
+        *it = std::move(made);
     }
     if (it->texture) {
         SDL_SetTextureBlendMode(it->texture.get(), blend);
@@ -79,9 +73,10 @@ SdlRotations::Placed SdlRotations::Get(SDL_Renderer* renderer, const SDL_Surface
     return placed;
 }
 
-bool SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend, Copy& copy,
-                        std::vector<std::uint32_t>& scratch) {
-    const Key& key = copy.key;
+SdlRotations::Copy SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend,
+                                      const Key& key) {
+    Copy copy;
+    copy.key = key;
     Vector2 along, across;
     Edges(static_cast<float>(key.angle) * kAngleStep, static_cast<float>(key.width) / 1,
           static_cast<float>(key.height) / 1, key.mirrored, along, across);
@@ -89,32 +84,23 @@ bool SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_B
     const float ys[4] = {0, along.y, across.y, along.y + across.y};
     const float minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
     const float minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
-    const float x0 = std::floor(minX), y0 = std::floor(minY);
-    const int w = static_cast<int>(std::ceil(maxX) - x0), h = static_cast<int>(std::ceil(maxY) - y0);
-    if (w <= 0 || h <= 0 || raster.format->format != SDL_PIXELFORMAT_ARGB8888) return false;
-    // SDL makes its texture from a surface; our blending keeps only the premultiplied texels.
-    SurfacePtr out;
-    std::uint32_t* pixels = nullptr;
-    int pitch = w;
-    if (renderer) {
-        out.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (!out) return false;
-        pixels = static_cast<std::uint32_t*>(out->pixels);
-        pitch = out->pitch / 4;
-    } else {
-        scratch.resize(static_cast<std::size_t>(w) * h);
-        pixels = scratch.data();
-    }
+    copy.x0 = std::floor(minX);
+    copy.y0 = std::floor(minY);
+    const int w = static_cast<int>(std::ceil(maxX) - copy.x0),
+              h = static_cast<int>(std::ceil(maxY) - copy.y0);
+    if (w <= 0 || h <= 0 || raster.format->format != SDL_PIXELFORMAT_ARGB8888) return copy;
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!out) return copy;
     // Each output pixel centre maps back to (s, t) along the two edges, then to its nearest texel.
     const float det = along.x * across.y - along.y * across.x;
-    if (det == 0) return false;
+    if (det == 0) return copy;
     const float is0 = across.y / det, is1 = -across.x / det, it0 = -along.y / det, it1 = along.x / det;
     const int tw = raster.w, th = raster.h;
     for (int j = 0; j < h; ++j) {
-        std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(j) * pitch;
-        const float py = y0 + static_cast<float>(j) + 0.5f;
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + j * out->pitch);
+        const float py = copy.y0 + static_cast<float>(j) + 0.5f;
         for (int i = 0; i < w; ++i) {
-            const float px = x0 + static_cast<float>(i) + 0.5f;
+            const float px = copy.x0 + static_cast<float>(i) + 0.5f;
             const float s = is0 * px + is1 * py, t = it0 * px + it1 * py;
             if (s < 0 || s >= 1 || t < 0 || t >= 1) {
                 row[i] = 0;
@@ -128,24 +114,21 @@ bool SdlRotations::Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_B
                                                      y * raster.pitch)[x];
         }
     }
-    copy.x0 = x0;
-    copy.y0 = y0;
     copy.width = w;
     copy.height = h;
     if (!renderer) {
-        copy.texture.reset();
-        copy.texels.Assign(pixels, pitch, w, h);
+        copy.texels.Assign(static_cast<const std::uint32_t*>(out->pixels), out->pitch / 4, w, h);
         copy.bytes = copy.texels.Bytes();
         copy.made = true;
-        return true;
+        return copy;
     }
     copy.texture.reset(SDL_CreateTextureFromSurface(renderer, out.get()));
-    if (!copy.texture) return false;
-    copy.texels = {};
-    SDL_SetTextureBlendMode(copy.texture.get(), blend);
-    copy.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    copy.made = true;
-    return true;
+    if (copy.texture) {
+        SDL_SetTextureBlendMode(copy.texture.get(), blend);
+        copy.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        copy.made = true;
+    }
+    return copy;
 }
 
 }  // namespace Engine

@@ -30,11 +30,9 @@ class SdlRotations {
     };
     // The quad (as SdlQuadPainter::Draw takes it) over the whole `raster` as a turned copy and where
     // to blit it; no copy when the quad is sheared or very large. The copy is a texture for SDL, or with
-    // a null renderer only premultiplied texels for our own blending, turned in `scratch` first (the
-    // caller's, reused from copy to copy).
+    // a null renderer only premultiplied texels for our own blending.
     Placed Get(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend,
-               const Affine2D& toOutput, const Rect& local, const QuadUv& uv,
-               std::vector<std::uint32_t>& scratch);
+               const Affine2D& toOutput, const Rect& local, const QuadUv& uv);
     // Texels held by the copies made so far.
     std::size_t Bytes() const { return bytes_; }
     // Forgets every copy.
@@ -58,12 +56,9 @@ class SdlRotations {
         bool made = false, failed = false;
         std::size_t bytes = 0;
     };
-    // Makes `copy` for its key, in the storage it holds; false when it cannot be made.
-    static bool Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend, Copy& copy,
-                     std::vector<std::uint32_t>& scratch);
+    static Copy Make(SDL_Renderer* renderer, const SDL_Surface& raster, SDL_BlendMode blend, const Key& key);
 
-    // Most recently used first; not made yet: asked once (holding the storage of the copy it replaced).
-    std::vector<Copy> copies_;
+    std::vector<Copy> copies_;  // most recently used first; not made yet: asked once
     std::size_t bytes_ = 0;
 };
 
