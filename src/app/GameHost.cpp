@@ -412,7 +412,10 @@ void GameHost::KeepReplay() {
     char name[96];
     std::snprintf(name, sizeof name, "/play-%s-%06zu.json", stamp, plays_.size());
     try {
-        Record().Write(folder + name);
+        // Written from the run's own record, not a copy of it: it holds every event since the launch.
+        record_.frames = frame();
+        record_.plays = static_cast<int>(plays_.size());
+        record_.Write(folder + name);
         PruneReplays(folder, kKeptReplays);
     } catch (const std::exception& e) {
         // A record that cannot be kept costs the play nothing.

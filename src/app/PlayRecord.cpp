@@ -98,17 +98,50 @@ ordered_json EventJson(const ScriptEvent& e) {
     return j;
 }
 
-ordered_json PlayRecord::ToJson() const {
+namespace {
+// Everything but the two lists, in the order the file keeps.
+ordered_json Head(const PlayRecord& r) {
     ordered_json j;
-    j["version"] = version;
+    j["version"] = r.version;
     // Text: a 64-bit seed does not survive every JSON reader as a number.
-    j["seed"] = std::to_string(seed);
-    j["stage"] = stage;
-    j["phase"] = phase ? ordered_json(Engine::EnumName(*phase)) : ordered_json(nullptr);
-    j["platform"] = platform == Engine::PlatformKind::Phone ? "phone" : "desktop";
-    j["prefs"] = prefs;
-    j["frames"] = frames;
-    j["plays"] = plays;
+    j["seed"] = std::to_string(r.seed);
+    j["stage"] = r.stage;
+    j["phase"] = r.phase ? ordered_json(Engine::EnumName(*r.phase)) : ordered_json(nullptr);
+    j["platform"] = r.platform == Engine::PlatformKind::Phone ? "phone" : "desktop";
+    j["prefs"] = r.prefs;
+    j["frames"] = r.frames;
+    j["plays"] = r.plays;
+    return j;
+}
+
+// One member list of the top object as dump(1) lays it out: each element on its own lines, two spaces in.
+template <class List, class ToJson>
+void WriteList(std::ostream& out, const char* key, const List& list, ToJson toJson) {
+    out << ",\n " << ordered_json(key).dump() << ": ";
+    if (list.empty()) {
+        out << "[]";
+        return;
+    }
+    out << "[\n";
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        text = toJson(list[i]).dump(1);
+        std::size_t from = 0;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+            out << "  ";
+            out.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from));
+            from = at + 1;
+        }
+        out << "  ";
+        out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+        out << (i + 1 < list.size() ? ",\n" : "\n");
+    }
+    out << " ]";
+}
+}  // namespace
+
+ordered_json PlayRecord::ToJson() const {
+    ordered_json j = Head(*this);
     auto hashList = ordered_json::array();
     for (std::uint64_t h : hashes)
         hashList.push_back(Hex(h));
@@ -120,13 +153,23 @@ ordered_json PlayRecord::ToJson() const {
     return j;
 }
 
+void PlayRecord::WriteTo(std::ostream& out) const {
+    // The text of ToJson().dump(1), written list element by list element: a long run's record (hundreds
+    // of thousands of events) as one JSON tree took about 100 MB and 300 ms at every play's end.
+    const std::string head = Head(*this).dump(1);
+    out.write(head.data(), static_cast<std::streamsize>(head.size() - 2));  // all but its closing "\n}"
+    WriteList(out, "stateHashes", hashes, [](std::uint64_t h) { return ordered_json(Hex(h)); });
+    WriteList(out, "events", events, [](const ScriptEvent& e) { return EventJson(e); });
+    out << "\n}\n";
+}
+
 void PlayRecord::Write(const std::string& path) const {
     // Written beside and renamed into place, so that a killed run never leaves half a record.
     const std::string tmp = path + ".part";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error(path + ": cannot write the recorded play");
-        out << ToJson().dump(1) << "\n";
+        WriteTo(out);
         if (!out) throw std::runtime_error(path + ": cannot write the recorded play");
     }
     std::error_code ec;

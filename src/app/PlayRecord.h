@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct PlayRecord {
     // refused with both versions named.
     static PlayRecord Load(const std::string& path);
     void Write(const std::string& path) const;
+    // The file's text, ToJson().dump(1) and a newline, without building the JSON of the whole record.
+    void WriteTo(std::ostream& out) const;
 };
 
 // One input event in the --input format.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/PlayRecord.h"
 #include "net/NetTestSupport.h"
@@ -61,5 +62,47 @@ TEST(PlayRecord, ASoundRecordReadsBackAsWrittenAndBrokenValuesAreRefused) {
             EXPECT_EQ(what.rfind(file + ": ", 0), 0u) << what;
             EXPECT_NE(what.find(c.named), std::string::npos) << what;
         }
+    }
+}
+
+// The file is written list element by list element, not as one JSON tree: its text must still be the
+// tree's own, for every kind of event, escapes, nested lists, and empty lists.
+TEST(PlayRecord, TheWrittenTextIsTheRecordsJsonLaidOutAsBefore) {
+    using Game::ScriptEvent;
+    Game::PlayRecord full;
+    full.version = Game::PlayRecord::BuildVersion();
+    full.seed = 42;
+    full.phase = Game::Status::HitBoss;
+    full.prefs = {{"palyerName", "Ivy \"\\\" 名"}, {"TutorialFinish", "Finish"}};
+    full.frames = 600;
+    full.plays = 2;
+    full.hashes = {0, 0xfedcba9876543210ull};
+    const auto event = [](ScriptEvent::Kind kind) {
+        ScriptEvent e;
+        e.kind = kind;
+        e.frame = 7;
+        e.key = Engine::KeyCode::W;
+        e.down = true;
+        e.at = {10.5f, -3.25f};
+        e.touch = 2;
+        e.phase = Engine::TouchPhase::Moved;
+        e.button = "Restart\n\"btn\"";
+        e.text = "名字 \t end";
+        e.padButton = Engine::PadButton::DpLeft;
+        e.padAxis = Engine::PadAxis::LeftX;
+        e.value = -0.5f;
+        return e;
+    };
+    for (ScriptEvent::Kind kind :
+         {ScriptEvent::Kind::Key, ScriptEvent::Kind::Mouse, ScriptEvent::Kind::Touch,
+          ScriptEvent::Kind::Click, ScriptEvent::Kind::Text, ScriptEvent::Kind::PadButton,
+          ScriptEvent::Kind::PadAxis, ScriptEvent::Kind::Focus})
+        full.events.push_back(event(kind));
+    Game::PlayRecord empty;
+    empty.version = full.version;
+    for (const Game::PlayRecord* r : {&full, &empty}) {
+        std::ostringstream text;
+        r->WriteTo(text);
+        EXPECT_EQ(text.str(), r->ToJson().dump(1) + "\n");
     }
 }
