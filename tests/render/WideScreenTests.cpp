@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "enemies/Enemy.h"
 #include "harness/TestGame.h"
@@ -316,6 +317,41 @@ TEST(WideScreen, EachStageFillsAWideScreen) {
         EXPECT_GE(size.y * camera->PixelsPerUnit(), 1080) << stage;
         EXPECT_GE(UiRect(g, "HpPanel").x, Engine::CanvasSize::kSafeMargin) << stage;
     }
+}
+
+// A display that cannot be reached when the window opens (DisplayAvailable may have said yes a moment
+// before) makes SDL start its driver without a display: the window must fail, not play on unseen.
+TEST(WideScreen, AWindowWithoutADisplayFailsInsteadOfPlayingUnseen) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "SDL's probe of the video drivers starts D-Bus, whose own allocations LeakSanitizer reports";
+#endif
+    const auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto driver = keep("SDL_VIDEODRIVER"), display = keep("DISPLAY"), wayland = keep("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":65001", 1);  // no server there
+    std::string failure;
+    try {
+        Engine::SdlWindow window;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    const auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    restore("SDL_VIDEODRIVER", driver);
+    restore("DISPLAY", display);
+    restore("WAYLAND_DISPLAY", wayland);
+    if (failure.find("SDL video cannot start") != std::string::npos)
+        GTEST_SKIP() << "this SDL has no driver to fall back on: " << failure;
+    EXPECT_NE(failure.find("no display to show the window on"), std::string::npos) << failure;
 }
 
 // F11 twice puts the window back as it was. SDL's offscreen video driver gives a window without a

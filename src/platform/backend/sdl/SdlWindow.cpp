@@ -22,6 +22,14 @@ namespace Engine {
 
 namespace {
 
+// The drivers SDL starts when it has no display to show a window on.
+bool DisplaylessDriver(std::string& why) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0)) return false;
+    why = std::string("the '") + driver + "' video driver has no display";
+    return true;
+}
+
 KeyCode FromScancode(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (s - SDL_SCANCODE_A));
@@ -158,9 +166,7 @@ bool SdlWindow::DisplayAvailable(std::string& why) {
         return false;
     }
     bool ok = true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
-        why = std::string("the '") + driver + "' video driver has no display";
+    if (DisplaylessDriver(why)) {
         ok = false;
     } else if (SDL_GetNumVideoDisplays() < 1) {
         why = "no display is connected";
@@ -175,6 +181,16 @@ SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("window: SDL video cannot start: ") + SDL_GetError());
+    // When the display's own driver cannot connect (a display server that refuses it, even for a
+    // moment after DisplayAvailable said yes), SDL starts one without a display: a game window there
+    // is never seen while the game plays on. Only a driver asked for by name may be one of those.
+    if (std::string why; DisplaylessDriver(why)) {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (!asked || !std::strstr(asked, SDL_GetCurrentVideoDriver())) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            throw std::runtime_error("window: no display to show the window on (" + why + ")");
+        }
+    }
     impl_->window.reset(SDL_CreateWindow("Arrow Runner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
                                          720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!impl_->window) {
