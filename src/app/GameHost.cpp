@@ -223,9 +223,13 @@ void GameHost::Record(ScriptEvent e) {
 
 PlayRecord GameHost::Record() const {
     PlayRecord r = record_;
+    StampRecord(r);
+    return r;
+}
+
+void GameHost::StampRecord(PlayRecord& r) const {
     r.frames = frame();
     r.plays = static_cast<int>(plays_.size());
-    return r;
 }
 
 std::string GameHost::ReplayFolder() const {
@@ -413,8 +417,7 @@ void GameHost::KeepReplay() {
     std::snprintf(name, sizeof name, "/play-%s-%06zu.json", stamp, plays_.size());
     try {
         // Written from the run's own record, not a copy of it: it holds every event since the launch.
-        record_.frames = frame();
-        record_.plays = static_cast<int>(plays_.size());
+        StampRecord(record_);
         record_.Write(folder + name);
         PruneReplays(folder, kKeptReplays);
     } catch (const std::exception& e) {

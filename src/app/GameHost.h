@@ -103,6 +103,8 @@ class GameHost {
     void Record(ScriptEvent e);
     // After each frame: the second's state hash and the play that just finished, if one did.
     void AfterFrame();
+    // The frames and finished plays so far, as a record written now holds them.
+    void StampRecord(PlayRecord& r) const;
     void KeepReplay();
     // Headless: every request in flight completes (or fails, or times out) before the next frame; with
     // `until`, at most until then.

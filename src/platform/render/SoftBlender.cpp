@@ -239,6 +239,17 @@ void SoftBlender::Premultiply(const std::uint32_t* in, std::uint32_t* out, int n
         PremultiplyRow<false>(in, out, n, rb, ag);
 }
 
+void SoftBlender::Premultiply(const std::uint32_t* in, std::uint32_t* out, int n, SoftTint tint,
+                              bool mirrored) {
+    if (!mirrored) {
+        Premultiply(in, out, n, tint);
+        return;
+    }
+    // Mirrored first, then tinted in place.
+    std::reverse_copy(in, in + n, out);
+    Premultiply(out, out, n, tint);
+}
+
 void SoftBlender::BlendRow(std::uint32_t* pixels, const std::uint32_t* texels, int n, SoftMode mode) {
     if (mode == SoftMode::Blend)
         BlendRun(pixels, texels, n);

@@ -44,6 +44,8 @@ class SoftBlender {
     // `n` straight texels tinted (colour by r, g, b, alpha by a, each rounded down as SDL's modulation
     // does) and premultiplied, from `in` to `out` (which may be the same).
     static void Premultiply(const std::uint32_t* in, std::uint32_t* out, int n, SoftTint tint);
+    // The same for a row mirrored first (`out` must not overlap `in` then).
+    static void Premultiply(const std::uint32_t* in, std::uint32_t* out, int n, SoftTint tint, bool mirrored);
     // `n` premultiplied texels over (or added to) the pixels at `pixels`, as Blit blends them untinted.
     static void BlendRow(std::uint32_t* pixels, const std::uint32_t* texels, int n, SoftMode mode);
 

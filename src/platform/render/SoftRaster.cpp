@@ -26,13 +26,7 @@ void SoftRaster::Assign(const std::uint32_t* straight, int pitch, int width, int
     for (int y = 0; y < height_; ++y) {
         const std::uint32_t* in = straight + static_cast<std::ptrdiff_t>(flipY ? height_ - 1 - y : y) * pitch;
         std::uint32_t* out = texels_.data() + static_cast<std::size_t>(y) * width_;
-        if (flipX) {
-            // Mirrored first, then tinted in place.
-            std::reverse_copy(in, in + width_, out);
-            SoftBlender::Premultiply(out, out, width_, tint);
-        } else {
-            SoftBlender::Premultiply(in, out, width_, tint);
-        }
+        SoftBlender::Premultiply(in, out, width_, tint, flipX);
         FindRuns(out);
         rowRuns_[static_cast<std::size_t>(y) + 1] = static_cast<std::int32_t>(runs_.size());
     }

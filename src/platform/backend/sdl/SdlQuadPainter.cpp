@@ -254,6 +254,12 @@ void SdlQuadPainter::Mesh(const Affine2D& toOutput, const Rect& local, QuadUv uv
                           int texHeight, std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) {
     Vector2 corners[4];
     Corners(toOutput, local, corners);
+    Mesh(toOutput, local, corners, uv, col, texWidth, texHeight, vertices, indices);
+}
+
+void SdlQuadPainter::Mesh(const Affine2D& toOutput, const Rect& local, const Vector2 (&corners)[4], QuadUv uv,
+                          SDL_Color col, int texWidth, int texHeight, std::vector<SDL_Vertex>& vertices,
+                          std::vector<int>& indices) {
     const int n = GridSteps(texWidth, texHeight, corners);
     vertices.clear();
     indices.clear();
@@ -282,9 +288,9 @@ void SdlQuadPainter::Triangles(SDL_Texture* texture, const Affine2D& toOutput, c
         SDL_SetTextureAlphaMod(texture, 255);
         if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) tw = th = 0;
     }
-    Mesh(toOutput, local, uv, col, tw, th, vertices_, indices_);
     Vector2 corners[4];
     Corners(toOutput, local, corners);
+    Mesh(toOutput, local, corners, uv, col, tw, th, vertices_, indices_);
     if (!(texture && QuarterTurned(corners))) {
         SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size()));

@@ -46,6 +46,10 @@ class SdlQuadPainter {
     static void TexelSpan(float a, float b, int size, int& first, int& count);
 
   private:
+    // The same for a quad whose output corners (see Corners) are known.
+    static void Mesh(const Affine2D& toOutput, const Rect& local, const Vector2 (&corners)[4], QuadUv uv,
+                     SDL_Color color, int texWidth, int texHeight, std::vector<SDL_Vertex>& vertices,
+                     std::vector<int>& indices);
     bool Blit(SDL_Texture* texture, const Affine2D& toOutput, const Rect& local, QuadUv uv, SDL_Color color,
               SDL_BlendMode blend, SdlVariants* variants);
     // A flat quad turned off the axes, through the triangle filler only near its edges; false when it

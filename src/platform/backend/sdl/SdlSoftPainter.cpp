@@ -150,11 +150,7 @@ bool SdlSoftPainter::DrawTexels(const SDL_Surface& texels, bool opaque, SoftVari
     row_.resize(static_cast<std::size_t>(part.w));
     for (int j = 0; j < part.h; ++j) {
         const std::uint32_t* in = shown + static_cast<std::ptrdiff_t>(flipY ? part.h - 1 - j : j) * rowPitch;
-        if (flipX) {
-            std::reverse_copy(in, in + part.w, row_.data());
-            in = row_.data();
-        }
-        SoftBlender::Premultiply(in, row_.data(), part.w, tint);
+        SoftBlender::Premultiply(in, row_.data(), part.w, tint, flipX);
         SoftBlender::BlendRow(target.pixels + static_cast<std::ptrdiff_t>(y0 + j) * target.pitch + x0,
                               row_.data(), part.w, mode);
     }
